@@ -1,0 +1,31 @@
+#include "platform/Config.h"
+
+namespace qv {
+
+Config::Config(const QString& path) : path_(path) {
+    if (!path.isEmpty()) settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+QVariant Config::value(const QString& key, const QVariant& fallback) const {
+    if (settings_) return settings_->value(key, fallback);
+    return memory_.value(key, fallback);
+}
+
+void Config::setValue(const QString& key, const QVariant& v) {
+    if (settings_) {
+        settings_->setValue(key, v);
+        settings_->sync();
+    } else {
+        memory_.insert(key, v);
+    }
+}
+
+QString Config::serialDevice(int comPort) const {
+    return value(QStringLiteral("serial/COM%1").arg(comPort), QStringLiteral("/dev/ttyS%1").arg(comPort - 1)).toString();
+}
+
+QByteArray Config::messageCodePage(int language) const {
+    return value(QStringLiteral("messages/codepage%1").arg(language), QStringLiteral("windows-1252")).toString().toLatin1();
+}
+
+}  // namespace qv

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstdint>
+
+namespace qv {
+
+// One opening of a fixed-record file: record n (from 1) lies at (n - 1) x length.
+// An accessor makes one of these per call, so nothing stays open between
+// calls. A missing file is created empty. Writes are flushed to disk when the
+// object closes (or on sync()), so a write is durable once the accessor returns.
+class RecordFile {
+public:
+    // Opens (creating when missing) for reading and writing. Throws FileError.
+    RecordFile(const QString& path, int recordLength);
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    int recordLength() const { return length_; }
+    int64_t byteSize() const;
+    // Length / record length, rounded with halves to even.
+    int64_t count() const;
+
+    // Record n; a record beyond the end (or the short tail of one) is padded
+    // with `fill`. Returns false when no byte of it was in the file.
+    bool read(int64_t n, QByteArray& out, char fill = ' ') const;
+    QByteArray read(int64_t n, char fill = ' ') const;
+
+    // Writes record n (padded or cut to the record length). Records skipped
+    // over by a write beyond the end are filled with `fill`.
+    void write(int64_t n, QByteArrayView record, char fill = ' ');
+    // Writes records 1..n of `fill` into an empty file.
+    void fill(int64_t records, char fill = ' ');
+    // Cuts the file to `records` records.
+    void truncate(int64_t records);
+
+    // Flushes what was written to the disk.
+    void sync();
+    void close();
+
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    int length_;
+    mutable QFile file_;
+    bool dirty_ = false;
+};
+
+// Deletes a file (no error when it does not exist). Throws FileError when it
+// exists and cannot be removed.
+void removeFile(const QString& path);
+
+// Makes a rename or removal in a folder durable.
+void syncFolderOf(const QString& path);
+
+}  // namespace qv

@@ -1,0 +1,116 @@
+#include "platform/Values.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+struct LeadingCase {
+    const char* field;
+    int k;
+    double expected;
+};
+
+class LeadingValue : public ::testing::TestWithParam<LeadingCase> {};
+
+TEST_P(LeadingValue, ReadsTheNumberInTheWindow) {
+    const auto& c = GetParam();
+    EXPECT_DOUBLE_EQ(leadingValue(QByteArrayView(c.field), c.k), c.expected) << '"' << c.field << "\" k=" << c.k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LeadingValue,
+                         ::testing::Values(LeadingCase{" 12345", 3, 12},          // window cut before blanks go
+                                           LeadingCase{"12345", 3, 123},
+                                           LeadingCase{"    ", 4, 0},             // blank reads 0
+                                           LeadingCase{"", 6, 0},
+                                           LeadingCase{"abc", 3, 0},              // non-numeric reads 0
+                                           LeadingCase{"0012.50 xyz", 7, 12.5},
+                                           LeadingCase{"-5", 6, -5},
+                                           LeadingCase{" -99", 4, -99},
+                                           LeadingCase{"--12", 4, 0},
+                                           LeadingCase{"12ab", 6, 12},
+                                           LeadingCase{"0.75", 6, 0.75},
+                                           LeadingCase{".5", 6, 0.5},
+                                           LeadingCase{"-", 6, 0},
+                                           LeadingCase{"1E3", 6, 1000},
+                                           LeadingCase{"7E", 6, 7},
+                                           LeadingCase{"+42", 6, 42},
+                                           LeadingCase{"W", 1, 0}));
+
+struct PictureCase {
+    double value;
+    const char* pattern;
+    const char* expected;
+};
+
+class Picture : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(Picture, FormatsAsThePatternSays) {
+    const auto& c = GetParam();
+    EXPECT_EQ(formatPicture(c.value, c.pattern), QByteArray(c.expected)) << c.value << " with " << c.pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Picture,
+                         ::testing::Values(PictureCase{12.5, "0000.00", "0012.50"},
+                                           PictureCase{1234.567, "0000.00", "1234.57"},
+                                           PictureCase{12345.6, "0000.00", "12345.60"},  // more digits than the pattern
+                                           PictureCase{0, "0000.00", "0000.00"},
+                                           PictureCase{-3.256, "0000.00", "-0003.26"},
+                                           PictureCase{5, "##0.0", "5.0"},
+                                           PictureCase{0.04, "##0.0", "0.0"},
+                                           PictureCase{123.45, "##0.0", "123.5"},
+                                           PictureCase{0.25, "##0.0", "0.3"},  // halves away from zero
+                                           PictureCase{42, "00000", "00042"},
+                                           PictureCase{-5, "000000", "-000005"},
+                                           PictureCase{7, "#0", "7"},
+                                           PictureCase{0, "#0", "0"},
+                                           PictureCase{86399, "####0", "86399"},
+                                           PictureCase{3.2, "######0.00", "3.20"},
+                                           PictureCase{9.999, "0.00", "10.00"},
+                                           PictureCase{-0.001, "0.00", "0.00"},  // no negative zero
+                                           PictureCase{5, "00", "05"},
+                                           PictureCase{1.5, "0", "2"},
+                                           PictureCase{2.5, "0", "3"}));
+
+TEST(Picture, FloatsFormatFromTheirShortestDecimal) {
+    // 0.145f is 0.14499999... as a double; the display shows what was stored.
+    EXPECT_EQ(formatPicture(0.145f, "0.00"), QByteArray("0.15"));
+    EXPECT_EQ(formatPicture(58.0f, "0000.00"), QByteArray("0058.00"));
+    EXPECT_EQ(formatPicture(std::numeric_limits<float>::infinity(), "0.0"), QByteArray("0.0"));
+}
+
+TEST(WholeNumbers, RoundHalfToEven) {
+    const std::pair<double, int> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
+                                            {2.4999, 2}, {2.5001, 3}, {32767.4, 32767}, {-32768.0, -32768}};
+    for (auto [v, r] : cases) EXPECT_EQ(toInt16(v), r) << v;
+}
+
+TEST(WholeNumbers, OutOfRangeIsCheckedNotUndefined) {
+    EXPECT_THROW(toInt16(32767.5), ValueRangeError);  // rounds to 32768
+    EXPECT_THROW(toInt16(-40000), ValueRangeError);
+    EXPECT_THROW(toInt16(std::nan("")), ValueRangeError);
+    EXPECT_THROW(toInt32(3e9), ValueRangeError);
+    EXPECT_EQ(toInt16Or(1e9, 7), 7);
+    EXPECT_EQ(toInt32Or(std::numeric_limits<double>::infinity(), -1), -1);
+    EXPECT_EQ(toInt32(2147483647.0), 2147483647);
+}
+
+TEST(Fields, FitLeftAlignedPaddedAndCut) {
+    EXPECT_EQ(fitField("AB", 5), QByteArray("AB   "));
+    EXPECT_EQ(fitField("ABCDEFG", 4), QByteArray("ABCD"));
+    EXPECT_EQ(fitField("", 3), QByteArray("   "));
+    EXPECT_EQ(fitField("x", 0), QByteArray());
+}
+
+TEST(Fields, RecordCountRoundsHalvesToEven) {
+    EXPECT_EQ(roundedRecordCount(30, 20), 2);  // 1.5
+    EXPECT_EQ(roundedRecordCount(50, 20), 2);  // 2.5
+    EXPECT_EQ(roundedRecordCount(70, 20), 4);  // 3.5
+    EXPECT_EQ(roundedRecordCount(9, 20), 0);
+    EXPECT_EQ(roundedRecordCount(11, 20), 1);
+    EXPECT_EQ(roundedRecordCount(0, 20), 0);
+    EXPECT_EQ(roundedRecordCount(4018176, 872), 4608);
+}
+
+}  // namespace
+}  // namespace qv
