@@ -11,6 +11,8 @@ struct LeadingCase {
     double expected;
 };
 
+void PrintTo(const LeadingCase& c, std::ostream* os) { *os << '"' << c.field << "\" k=" << c.k; }
+
 class LeadingValue : public ::testing::TestWithParam<LeadingCase> {};
 
 TEST_P(LeadingValue, ReadsTheNumberInTheWindow) {
@@ -42,6 +44,8 @@ struct PictureCase {
     const char* pattern;
     const char* expected;
 };
+
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.value << " as " << c.pattern; }
 
 class Picture : public ::testing::TestWithParam<PictureCase> {};
 
