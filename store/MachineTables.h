@@ -119,6 +119,12 @@ struct MachineTables {
     QByteArray cumulativeLinePath;
     float minDoseAmount = 0;
     int32_t yThreshold = 0;
+    // Read by the loader for the setup and main screens: the slow-hand ramp of
+    // unit 5 (settings file 11 record 46), the 0/1 switch of settings file 44
+    // record 37 and the nine values of records 40..48 (cells 1..9).
+    int16_t slowHandRamp = 0;
+    int16_t fullPercentSwitch = 0;
+    Cells<int16_t, 9> setupIntegerSettings;
 
     // Cell b+k of unit u's row.
     float& unitCell(int u, int k) { return unitBlocks[rowBase(u, unit::kRowLength) + k]; }

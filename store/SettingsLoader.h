@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace qv {
+
+struct MachineTables;
+class SettingsDatabase;
+
+// What the loader asks of files other than the settings database.
+struct SettingsLoaderSources {
+    SettingsDatabase& settings;
+    // Concentration of the ingredient that uses bottle b (0 when none).
+    std::function<float(int16_t bottle)> ingredientConcentration;
+    // Per-bottle valve calibration record p: seconds and grams.
+    std::function<void(int16_t position, int16_t& seconds, float& grams)> bottleCalibration;
+};
+
+// Copies the machine settings into the configuration cells of the shared
+// tables, with their clamps and defaults. Never yields.
+void loadMachineSettings(MachineTables& t, SettingsLoaderSources& sources);
+
+}  // namespace qv
