@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/Values.h"
+#include "store/IngredientDatabase.h"
 #include "store/MachineTables.h"
 #include "store/SettingsDatabase.h"
 #include "store/SettingsRecordMap.h"
@@ -90,6 +91,16 @@ void clearAssignedPositionBottles(SettingsDatabase& db, const std::function<bool
         if (notABottle || (b <= 180 && isIngredientBottle && isIngredientBottle(int16_t(b))))
             db.writeText(settings::kPositionFile, rec, QByteArray());
     }
+}
+
+void clearAssignedPositionBottles(SettingsDatabase& db, IngredientDatabase& ingredients) {
+    clearAssignedPositionBottles(db, [&ingredients](int16_t bottle) {
+        int16_t rec = bottle, err = 0;
+        QByteArray name;
+        float conc = 0;
+        ingredients.accessIngredientFile(8, rec, name, conc, err);
+        return err == 0 && conc > 0;
+    });
 }
 
 void waterGroupHasBottleFromCurrent(const MachineTables& t, int16_t group, int16_t bottle, int16_t& foundOut) {

@@ -5,6 +5,7 @@
 
 namespace qv {
 
+class IngredientDatabase;
 struct MachineTables;
 class SettingsDatabase;
 
@@ -27,6 +28,7 @@ void initPositionDefaults(const MachineTables& t, SettingsDatabase& db);
 // an ingredient bottle or are not a bottle number. `isIngredientBottle` asks
 // the ingredient database.
 void clearAssignedPositionBottles(SettingsDatabase& db, const std::function<bool(int16_t bottle)>& isIngredientBottle);
+void clearAssignedPositionBottles(SettingsDatabase& db, IngredientDatabase& ingredients);
 
 // 1 when `bottle` is in the group, scanning from the current entry.
 void waterGroupHasBottleFromCurrent(const MachineTables& t, int16_t group, int16_t bottle, int16_t& foundOut);

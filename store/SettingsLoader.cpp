@@ -2,6 +2,8 @@
 
 #include "platform/Logging.h"
 #include "platform/Values.h"
+#include "store/BottleCalFile.h"
+#include "store/IngredientDatabase.h"
 #include "store/MachineTables.h"
 #include "store/PositionHelpers.h"
 #include "store/SettingsDatabase.h"
@@ -223,6 +225,24 @@ void loadPositions(MachineTables& t, Reader& rd) {
 }
 
 }  // namespace
+
+SettingsLoaderSources loaderSources(SettingsDatabase& settings, IngredientDatabase& ingredients, BottleCalFile& bottleCal) {
+    return SettingsLoaderSources{
+        settings,
+        [&ingredients](int16_t bottle) {
+            int16_t rec = bottle, err = 0;
+            QByteArray name;
+            float conc = 0;
+            ingredients.accessIngredientFile(8, rec, name, conc, err);
+            return err == 0 ? conc : 0.0f;
+        },
+        [&bottleCal](int16_t p, int16_t& seconds, float& grams) {
+            int16_t rec = p;
+            bottleCal.accessBottleCalFile(1, rec);
+            seconds = bottleCal.bottleCalBuffer.calibrationSeconds;
+            grams = bottleCal.bottleCalBuffer.calibrationGrams;
+        }};
+}
 
 void loadMachineSettings(MachineTables& t, SettingsLoaderSources& s) {
     Reader rd(s.settings);

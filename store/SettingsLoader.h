@@ -6,6 +6,8 @@
 namespace qv {
 
 struct MachineTables;
+class BottleCalFile;
+class IngredientDatabase;
 class SettingsDatabase;
 
 // What the loader asks of files other than the settings database.
@@ -16,6 +18,11 @@ struct SettingsLoaderSources {
     // Per-bottle valve calibration record p: seconds and grams.
     std::function<void(int16_t position, int16_t& seconds, float& grams)> bottleCalibration;
 };
+
+// The sources of a running system: the ingredient database (find by bottle)
+// and the per-bottle calibration file. A failing ingredient read gives no
+// concentration, so a water bottle stays in its group.
+SettingsLoaderSources loaderSources(SettingsDatabase& settings, IngredientDatabase& ingredients, BottleCalFile& bottleCal);
 
 // Copies the machine settings into the configuration cells of the shared
 // tables, with their clamps and defaults. Never yields.

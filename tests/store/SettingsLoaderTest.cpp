@@ -357,3 +357,33 @@ TEST_F(SettingsLoader, WaterGroupEntriesAndCurrentEntries) {
 
 }  // namespace
 }  // namespace qv
+
+#include "platform/Clock.h"
+#include "store/BottleCalFile.h"
+#include "store/IngredientDatabase.h"
+
+namespace qv {
+namespace {
+
+TEST_F(SettingsLoader, RealSourcesOnAFreshRoot) {
+    FakeClock clock;
+    IngredientDatabase ingredients(root, clock);
+    BottleCalFile cal(root);
+    BottleCalRecord rec{25, 31.5f, "    "};
+    cal.bottleCalBuffer = rec;
+    int16_t seven = 7;
+    cal.accessBottleCalFile(2, seven);
+    put(kGeneralFile, general::kWaterGroupSides, "10");
+    put(kWaterGroupFile, 1, "40");
+    SettingsLoaderSources s = loaderSources(db, ingredients, cal);
+    loadMachineSettings(t, s);
+    EXPECT_EQ(t.bottleCalSeconds[7], 25);
+    EXPECT_FLOAT_EQ(t.bottleCalGrams[7], 31.5f);
+    EXPECT_EQ(t.bottleCalSeconds[8], 10);
+    EXPECT_FLOAT_EQ(t.bottleCalGrams[8], 58.0f);
+    EXPECT_EQ(t.waterBottleGroups[1], 40);  // no database: the bottle stays in its group
+    EXPECT_EQ(t.waterBottleGroups[21], 1);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,88 @@
+#include "store/DoseArithmetic.h"
+
+#include "platform/Values.h"
+#include "store/IngredientDatabase.h"
+#include "store/MachineTables.h"
+#include "store/RecordBytes.h"
+
+namespace qv {
+
+void solutionAmount(int16_t kindFlag, float base, float conc, float value, float& dyeOut, float& amountOut) {
+    if (!(conc > 0.0f)) return;
+    if (kindFlag != 0) {
+        amountOut = float(double(base) * double(value) / 100.0 * (100.0 / double(conc)));
+    } else {
+        dyeOut = float(double(base) / 1000.0 / 100.0 * double(value));
+        amountOut = float(double(dyeOut) / (double(conc) / 100.0) * 1000.0);
+    }
+}
+
+void chooseBottleAndAmount(IngredientDatabase& db, MachineTables& t, const QByteArray& name, float value, float& weight,
+                           float bath, QByteArray& kindOut, QByteArray& unitOut, QByteArray& unitRawOut,
+                           int16_t& bottleInOut, float& concOut, float& amountOut) {
+    if (!(t.minDoseAmount >= 1.0f && t.minDoseAmount <= 10.0f)) t.minDoseAmount = 3.0f;
+
+    QByteArray key = fitField(bytes::trimBlanks(name), 12);
+    int16_t recNo = 0, err = 0;
+    float unusedConc = 0.0f;
+    for (int call = 1; call <= 10; ++call) {
+        db.accessIngredientFile(7, recNo, key, unusedConc, err);
+        if (err != IngredientDatabase::kFileError) break;
+        recNo = 0;
+        if (call < 10) db.pauseBeforeRetry();
+    }
+
+    const int16_t preferred = bottleInOut;
+    bottleInOut = 0;
+    kindOut.clear();
+    unitOut.clear();
+    unitRawOut.clear();
+    concOut = 0.0f;
+    amountOut = 0.0f;
+    if (recNo <= 0) return;
+
+    const IngredientRecord& rec = db.ingredientBuffer;
+    const QByteArray kindOverride = rec.kindOverride();
+    const QByteArray baseKind = (kindOverride == "A" || kindOverride == "D") ? kindOverride : rec.kind();
+    const int16_t kindFlag = baseKind == "A" ? 1 : 0;
+    const float base = kindFlag ? bath : weight;
+
+    weight = float(recNo);
+    kindOut = rec.kind();
+
+    const QByteArray unit = bytes::trimBlanks(rec.unit());
+    unitRawOut = unit;
+    float divisor = 1.0f;
+    if (unit == "%") {
+        unitOut = unit;
+    } else {
+        divisor = 10.0f;
+        unitOut = "g/l";
+    }
+
+    float lastConc = 0.0f;
+    auto tryPair = [&](float conc, int16_t bottle) {
+        float dye = 0.0f, amount = 0.0f;
+        solutionAmount(kindFlag, base, conc, value, dye, amount);
+        bottleInOut = bottle;
+        amountOut = amount / divisor;
+        lastConc = conc;
+    };
+
+    if (preferred >= 1 && preferred <= 4) {
+        concOut = rec.choiceConcentration(preferred);
+        if (concOut > 0.0f) tryPair(concOut, rec.choiceBottle(preferred));
+    }
+    if (bottleInOut == 0) {
+        for (int p = 1; p <= IngredientRecord::kPairs; ++p) {
+            const float c = rec.choiceConcentration(p);
+            if (c > 0.0f) {
+                tryPair(c, rec.choiceBottle(p));
+                if (amountOut >= t.minDoseAmount) break;
+            }
+        }
+    }
+    concOut = lastConc;
+}
+
+}  // namespace qv

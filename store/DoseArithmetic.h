@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+
+namespace qv {
+
+class IngredientDatabase;
+struct MachineTables;
+
+// Grams of stock solution of concentration `conc` (%) for `value` on `base`.
+// kindFlag not 0 (auxiliary, base = bath in ml): base x value / 100 x (100 / conc).
+// kindFlag 0 (dye, base = fabric weight in g): dyeOut := base / 1000 / 100 x
+// value (kg, as a 32-bit float), amountOut := dyeOut / (conc / 100) x 1000.
+// Nothing is written when conc is not above 0.
+void solutionAmount(int16_t kindFlag, float base, float conc, float value, float& dyeOut, float& amountOut);
+
+// The bottle of a recipe line and its grams of solution.
+// In: name = ingredient code, value = nominal amount, weight = fabric weight
+// in g, bath = total bath in ml, bottleInOut = preferred pair 1..4 (0 none).
+// Out: bottleInOut = the chosen bottle (0 = no bottle), concOut, amountOut,
+// kindOut = the record's kind, unitOut = "%" or "g/l", unitRawOut = the unit as
+// stored (trimmed), weight := the ingredient's record number (only when found).
+// A locked database is asked again after 0.35 s, at most 10 times in all;
+// t.minDoseAmount outside 1..10 is set to 3 first.
+void chooseBottleAndAmount(IngredientDatabase& db, MachineTables& t, const QByteArray& name, float value, float& weight,
+                           float bath, QByteArray& kindOut, QByteArray& unitOut, QByteArray& unitRawOut,
+                           int16_t& bottleInOut, float& concOut, float& amountOut);
+
+}  // namespace qv

@@ -1,0 +1,116 @@
+#include "store/IngredientDatabase.h"
+
+#include "platform/Clock.h"
+#include "platform/DataRoot.h"
+#include "platform/FileError.h"
+#include "platform/Logging.h"
+#include "platform/Values.h"
+#include "store/RecordBytes.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+namespace qv {
+
+IngredientDatabase::IngredientDatabase(const DataRoot& root, const Clock& clock) : root_(root), clock_(clock) {}
+
+QList<QByteArray> IngredientDatabase::readRecords(int limit) const {
+    const QString path = root_.map(systemPath());
+    QFile f(path);
+    if (!f.exists()) {
+        // A missing file is created empty, as every accessor does; it then holds no ingredient.
+        if (!f.open(QIODevice::WriteOnly)) throw FileError(QStringLiteral("cannot create %1: %2").arg(path, f.errorString()));
+        f.close();
+    }
+    if (!f.open(QIODevice::ReadOnly)) throw FileError(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
+    const int64_t count = std::min<int64_t>(limit, roundedRecordCount(f.size(), IngredientRecord::kLength));
+    const QByteArray all = f.read(count * IngredientRecord::kLength);
+    if (all.size() < std::min<int64_t>(f.size(), count * IngredientRecord::kLength))
+        throw FileError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+    f.close();
+    QList<QByteArray> out;
+    out.reserve(count);
+    for (int64_t n = 0; n < count; ++n) {
+        QByteArray rec = all.mid(n * IngredientRecord::kLength, IngredientRecord::kLength);
+        if (rec.size() < IngredientRecord::kLength) rec.append(IngredientRecord::kLength - rec.size(), ' ');
+        out.append(rec);
+    }
+    return out;
+}
+
+void IngredientDatabase::accessIngredientFile(int16_t mode, int16_t& recNo, QByteArray& name, float& concOut,
+                                              int16_t& errOut) {
+    errOut = 0;
+    if (mode == 7) {
+        const QByteArray key = bytes::trimBlanks(name).toUpper();
+        recNo = 0;
+        try {
+            const QList<QByteArray> records = readRecords(kSearchRecords);
+            for (qsizetype i = 0; i < records.size(); ++i) {
+                ingredientBuffer = IngredientRecord(records[i]);
+                if (bytes::trimBlanks(ingredientBuffer.name()).toUpper() == key) {
+                    recNo = int16_t(i + 1);
+                    return;
+                }
+            }
+        } catch (const FileError& e) {
+            qCWarning(lcStore) << "ingredient database:" << e.what();
+            errOut = kFileError;
+        }
+    } else if (mode == 8) {
+        const int16_t wanted = recNo;
+        concOut = 0.0f;
+        name.clear();
+        if (wanted < 1 || wanted > IngredientRecord::kLastBottle) return;
+        try {
+            const QList<QByteArray> records = readRecords(kSearchRecords);
+            for (const QByteArray& raw : records) {
+                ingredientBuffer = IngredientRecord(raw);
+                for (int p = 1; p <= IngredientRecord::kPairs; ++p) {
+                    if (ingredientBuffer.concentration(p) > 0.0f && ingredientBuffer.bottle(p) == wanted) {
+                        concOut = ingredientBuffer.concentration(p);
+                        name = ingredientBuffer.name();
+                        return;
+                    }
+                }
+            }
+        } catch (const FileError& e) {
+            qCWarning(lcStore) << "ingredient database:" << e.what();
+            errOut = kFileError;
+        }
+    }
+}
+
+void IngredientDatabase::searchIngredientFile(int16_t mode, int16_t& recNo, QByteArray& name, float& conc) {
+    Q_UNUSED(conc);
+    if (mode != 6) return;
+    const QByteArray key = name.toLower();
+    recNo = 0;
+    const QList<QByteArray> records = readRecords(kNameSearchRecords);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        ingredientBuffer = IngredientRecord(records[i]);
+        if (ingredientBuffer.name().toLower() == key) {
+            for (int p = 5; p <= IngredientRecord::kPairs; ++p)
+                if (!ingredientBuffer.extraPairValid(p)) ingredientBuffer.setPair(p, 0.0f, 0);
+            recNo = int16_t(i + 1);
+            return;
+        }
+    }
+}
+
+void IngredientDatabase::pauseBeforeRetry() {
+    if (retryPause) {
+        retryPause();
+        return;
+    }
+    // Measured on the program's clock; the wall-time bound keeps a clock that
+    // does not move from holding the screen for ever.
+    const QDateTime start = clock_.now();
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 ms = qint64(kRetryPauseSeconds * 1000);
+    while (start.msecsTo(clock_.now()) < ms && wall.elapsed() < ms) QThread::usleep(500);
+}
+
+}  // namespace qv

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace qv {
+
+class Clock;
+class DataRoot;
+
+// One print job for the external label program, 74 bytes.
+struct PrintJobRecord {
+    static constexpr int kLength = 74;
+    static constexpr int kEntries = 15;
+
+    QByteArray monthKey = "    ";  // yymm of the month history and line files
+    std::array<int32_t, kEntries> lineRecordNumbers{};  // entries 1..15; 0 = none
+    QByteArray stamp = QByteArray(8, ' ');  // "ddhhmmss", set on every write
+    QByteArray spare = "  ";
+
+    // Entry i = 1..15 of lineRecordNumbers (throws std::out_of_range otherwise).
+    int32_t& lineRecordNumber(int i);
+    int32_t lineRecordNumber(int i) const;
+
+    QByteArray toBytes() const;
+    static PrintJobRecord fromBytes(QByteArrayView record);
+    bool operator==(const PrintJobRecord&) const = default;
+};
+
+// The print-job files c:\qvdats\no<nn>.DAT: job slots no01..no10 (record 1
+// each), the probe no11 (only counted) and the job log no99 (appended). The
+// folder c:\qvdats belongs to the label program and is never created here.
+class PrintJobFiles {
+public:
+    static constexpr int16_t kSlots = 10;
+    static constexpr int16_t kProbe = 11;
+    static constexpr int16_t kJobLog = 99;
+    static constexpr int kMaxLogRecords = 10000;
+
+    PrintJobFiles(const DataRoot& root, const Clock& clock);
+
+    PrintJobRecord printJobBuffer;
+
+    // errOut := 0, or 1 after any file error (a missing c:\qvdats folder, a
+    // file number outside 0..99), which ends the call. Mode 0: recNo := count.
+    // 1: read record recNo (0 or below or past the end gives a blank record).
+    // 2 (recNo > 0): stamp printJobBuffer; for the job log recNo := count + 1
+    // (append, returned), a log already holding 10,000 records being kept as
+    // its ".old" copy first; write record recNo. 3: delete the file. A file
+    // left with no record is removed.
+    void accessPrintJobFile(int16_t mode, int16_t& recNo, int16_t fileNo, int16_t& errOut);
+
+    static QString systemPath(int fileNo);
+
+private:
+    const DataRoot& root_;
+    const Clock& clock_;
+};
+
+}  // namespace qv
