@@ -1,0 +1,112 @@
+// Writes screenshots of the program's screens as PNG files, for review
+// without the machine: qv09-gallery --out DIR.
+#include "platform/forms/Form.h"
+#include "platform/forms/FormView.h"
+#include "platform/forms/QtWindowManager.h"
+#include "platform/forms/Screenshot.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QEventLoop>
+#include <QPainter>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// A small form that shows what the form runtime draws: the 16 palette
+// colours, RGB shades, a hidden label, text boxes, buttons, a picture box.
+class GalleryDemo final : public qv::Form {
+public:
+    explicit GalleryDemo(qv::WindowManager& wm) : Form(wm, QStringLiteral("GalleryDemo")) {
+        onActivate([this] {
+            ++activations;
+            Label1[18].setCaption(QStringLiteral("activations: %1").arg(activations));
+        });
+        Picture1.onPaint([this](int, QPainter& p) {
+            const int w = Picture1[0].scaleWidth(), h = Picture1[0].scaleHeight();
+            p.fillRect(QRect(0, 90, int(0.6 * 0.85 * w), 120), qv::Colour(14).toQColor());
+            p.fillRect(QRect(int(0.85 * w), 0, int(0.01 * w) + 15, h), qv::Colour(11).toQColor());
+        });
+    }
+
+    qv::LabelArray Label1{*this, QStringLiteral("Label1")};
+    qv::LabelArray Label2{*this, QStringLiteral("Label2")};
+    qv::TextBoxArray Text1{*this, QStringLiteral("Text1")};
+    qv::ButtonArray Command1{*this, QStringLiteral("Command1")};
+    qv::PictureBoxArray Picture1{*this, QStringLiteral("Picture1")};
+    int activations = 0;
+
+protected:
+    void design() override {
+        setCaption(QStringLiteral("Form runtime gallery"));
+        setBackColor(0);
+        setGeometry(0, 0, 9600, 6000);
+        using qv::ControlSpec;
+        Label1.createRange(0, 15, [](int i) {
+            return ControlSpec::at(240 + (i % 8) * 1140, 240 + (i / 8) * 480, 1080, 420)
+                .withCaption(QString::number(i))
+                .withFore(i == 7 || i == 10 || i == 11 || i == 14 || i == 15 ? 0 : 15)
+                .withBack(i)
+                .aligned(qv::Alignment::Center);
+        });
+        Label1.create(16, ControlSpec::at(-20000, 240, 1215, 375).withCaption(QStringLiteral("hidden banner")));
+        Label2.createRange(0, 14, [](int r) {
+            const int v = 150 - 10 * (14 - r);
+            return ControlSpec::at(240 + r * 600, 1320, 570, 300).withBack(qv::rgb(v, v, v));
+        });
+        Text1.create(0, ControlSpec::at(240, 1860, 1200, 360).withCaption(QStringLiteral("123")));
+        Text1.create(1, ControlSpec::at(1560, 1860, 1200, 360).withBack(14));
+        Command1.create(0, ControlSpec::at(240, 2400, 1500, 480).withCaption(QStringLiteral("START")));
+        Command1.create(1, ControlSpec::at(1860, 2400, 1500, 480).withCaption(QStringLiteral("STOP")).disabled());
+        Picture1.create(0, ControlSpec::at(240, 3120, 6000, 420).withBack(0));
+        Label1.create(17, ControlSpec::at(240, 3720, 9000, 600)
+                              .withCaption(QStringLiteral("<<<<<  prompt banner text  >>>>>"))
+                              .withFore(15)
+                              .withBack(12)
+                              .withFont(14, true));
+        Label1.create(18, ControlSpec::at(240, 4500, 3000, 300).withCaption(QStringLiteral("activations: 0")).withFore(15).withBack(0));
+    }
+};
+
+void settle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qv09-gallery"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes screenshots of the screens as PNG files."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Folder of the PNG files."), QStringLiteral("dir"),
+                      QStringLiteral("gallery")});
+    parser.process(app);
+    const QDir out(parser.value(QStringLiteral("out")));
+
+    qv::QtWindowManager windows;
+    int failures = 0;
+    auto shoot = [&](qv::Form& form, const QString& file) {
+        form.show();
+        settle(300);
+        QString error;
+        qv::FormView* view = windows.viewOf(form);
+        const QString path = out.filePath(file);
+        if (!view || !qv::saveScreenshot(*view, path, &error)) {
+            std::fprintf(stderr, "gallery: %s: %s\n", qPrintable(form.name()), qPrintable(error));
+            ++failures;
+            return;
+        }
+        std::printf("%s\n", qPrintable(path));
+        form.unload();
+    };
+
+    GalleryDemo demo(windows);
+    shoot(demo, QStringLiteral("GalleryDemo.png"));
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,204 @@
+#include "tests/platform/FormFixture.h"
+
+#include "platform/forms/FormView.h"
+#include "platform/forms/QtWindowManager.h"
+#include "platform/forms/Screenshot.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::SampleForm;
+
+class FormViewTest : public ::testing::Test {
+protected:
+    FormViewTest() {
+        form.load();
+        view.show();
+        view.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+    }
+    QWidget* widget(const Control& c) const { return view.widgetOf(c); }
+    QLineEdit* edit(int i) const { return static_cast<QLineEdit*>(widget(form.Text1[i])); }
+
+    RecordingWindowManager wm;
+    SampleForm form{wm};
+    FormView view{form};
+};
+
+TEST_F(FormViewTest, AClickGoesToItsArraysHandlerWithTheIndex) {
+    struct Case {
+        std::function<QWidget*()> target;
+        QPoint at;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {[&] { return widget(form.Label1[46]); }, QPoint(), "Label1_Click 46"},
+        {[&] { return widget(form.Label1[5]); }, QPoint(), "Label1_Click 5"},
+        {[&] { return widget(form.Command1[2]); }, QPoint(), "Command1_Click 2"},
+        {[&] { return widget(form.Picture1[0]); }, QPoint(), "Picture1_Click 0"},
+        {[&] { return static_cast<QWidget*>(&view); }, QPoint(590, 390), "Form_Click"},
+    };
+    for (const Case& c : cases) {
+        QWidget* w = c.target();
+        ASSERT_NE(w, nullptr) << c.expected;
+        QTest::mouseClick(w, Qt::LeftButton, {}, c.at.isNull() ? w->rect().center() : c.at);
+        EXPECT_EQ(form.log.last(), c.expected);
+    }
+}
+
+TEST_F(FormViewTest, WidgetsShowTheFormAfterEachEventAndAfterATick) {
+    form.Label1.onClick([&](int i) {
+        form.Label1[0].setCaption(QStringLiteral("clicked %1").arg(i));
+        form.Label1[0].setBackColor(12);
+        form.Command1[1].setEnabled(false);
+    });
+    QTest::mouseClick(widget(form.Label1[46]), Qt::LeftButton);
+    auto* label = static_cast<QLabel*>(widget(form.Label1[0]));
+    EXPECT_EQ(label->text(), "clicked 46");  // at once, without waiting for the event loop
+    EXPECT_EQ(label->palette().color(QPalette::Window), Colour(12).toQColor());
+    EXPECT_FALSE(widget(form.Command1[1])->isEnabled());
+
+    // Changes from outside an event (a timer tick) show when the loop runs.
+    form.Label1[5].setCaption("tick");
+    form.setCaption("new caption");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(static_cast<QLabel*>(widget(form.Label1[5]))->text(), "tick");
+    EXPECT_EQ(view.windowTitle(), "new caption");
+    EXPECT_EQ(view.palette().color(QPalette::Window), QColor(Qt::black));
+}
+
+TEST_F(FormViewTest, ALabelAtLeftMinus20000LiesOutsideTheWindow) {
+    EXPECT_TRUE(view.rect().intersects(widget(form.Label1[46])->geometry()));
+    form.Label1[46].setLeft(-20000);
+    view.flush();
+    const QRect g = widget(form.Label1[46])->geometry();
+    EXPECT_EQ(g.x(), -1333);
+    EXPECT_FALSE(view.rect().intersects(g));
+    EXPECT_TRUE(widget(form.Label1[46])->isVisibleTo(&view));
+}
+
+TEST_F(FormViewTest, KeyStrokesGoToTheBoxHandlersAndEditTheBox) {
+    QTest::mouseClick(edit(0), Qt::LeftButton);
+    EXPECT_TRUE(form.Text1[0].hasFocus());
+    QTest::keyClicks(edit(0), "12");
+    EXPECT_EQ(form.Text1[0].text(), "12");
+    EXPECT_TRUE(form.log.contains("Text1_KeyPress 0 49"));
+    EXPECT_TRUE(form.log.contains("Text1_KeyPress 0 50"));
+
+    QTest::keyClick(edit(0), Qt::Key_Return);  // the handler moves on to the next box
+    EXPECT_TRUE(form.Text1[1].hasFocus());
+    EXPECT_TRUE(edit(1)->hasFocus());
+    QTest::keyClick(edit(1), Qt::Key_Up);
+    EXPECT_TRUE(form.Text1[0].hasFocus());
+    EXPECT_TRUE(edit(0)->hasFocus());
+
+    form.overwrite = true;  // the handler selects one character before each
+    form.Text1[0].setText("456");
+    view.flush();
+    QTest::keyClick(edit(0), Qt::Key_Home);
+    QTest::keyClicks(edit(0), "78");
+    EXPECT_EQ(form.Text1[0].text(), "786");
+    EXPECT_EQ(edit(0)->text(), "786");
+
+    form.overwrite = false;
+    form.digitsOnly = true;
+    QTest::keyClicks(edit(0), "x9");
+    EXPECT_EQ(form.Text1[0].text(), "7896");
+}
+
+TEST_F(FormViewTest, AnEditOfTheWidgetItselfComesBackAsAChange) {
+    QTest::mouseClick(edit(2), Qt::LeftButton);
+    QGuiApplication::clipboard()->setText("55");
+    QTest::keyClick(edit(2), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(edit(2)->text(), "55") << "clipboard not available";
+    EXPECT_EQ(form.Text1[2].text(), "55");
+    EXPECT_EQ(form.log.filter("Change").last(), "Text1_Change 2");
+}
+
+TEST_F(FormViewTest, ClickingAButtonTakesTheFocusFromTheBoxFirst) {
+    QTest::mouseClick(edit(0), Qt::LeftButton);
+    form.log.clear();
+    QTest::mouseClick(widget(form.Command1[1]), Qt::LeftButton);
+    EXPECT_THAT(form.log, ::testing::ElementsAre("Text1_LostFocus 0", "Command1_Click 1"));
+    EXPECT_EQ(form.focusedControl(), &form.Command1[1]);
+}
+
+TEST_F(FormViewTest, APictureBoxPaintsInTwipsThroughItsHandler) {
+    const QImage shot = view.grab().toImage();
+    EXPECT_DOUBLE_EQ(form.paintScale, 1.0 / 15);
+    const QPoint origin = widget(form.Picture1[0])->geometry().topLeft();
+    EXPECT_EQ(shot.pixelColor(origin + QPoint(50, 10)), QColor(Qt::yellow));  // inside the first 1500 twips
+    EXPECT_EQ(shot.pixelColor(origin + QPoint(200, 10)), QColor(Qt::black));  // the box's back colour
+}
+
+TEST_F(FormViewTest, AScreenshotIsWrittenAsPng) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shots/QV09X.png");
+    QString error;
+    ASSERT_TRUE(saveScreenshot(view, path, &error)) << error.toStdString();
+    const QImage png(path);
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.size(), view.size());
+    EXPECT_EQ(png.pixelColor(widget(form.Label1[46])->geometry().center()), QColor(Qt::red));
+}
+
+TEST(QtWindowManagerTest, QTimersDriveTheTimersOfLoadedFormsAndSurviveAFailingTick) {
+    QtWindowManager wm;
+    SampleForm form(wm);
+    form.duringTick = [] { throw std::runtime_error("bad record"); };
+    form.load();  // loaded, never shown: its timers tick all the same
+    QTRY_VERIFY(form.Timer1.ticks() >= 3);
+    form.Timer1.setInterval(0);
+    const int ticks = form.Timer1.ticks();
+    QTest::qWait(50);
+    EXPECT_EQ(form.Timer1.ticks(), ticks);
+    EXPECT_EQ(wm.viewOf(form), nullptr);
+}
+
+TEST(QtWindowManagerTest, AModalShowWaitsUntilTheFormIsHiddenWhileOtherTimersRun) {
+    QtWindowManager wm;
+    SampleForm main(wm, QStringLiteral("QV09E"));
+    SampleForm dialog(wm, QStringLiteral("qv3KG1"));
+    main.load();
+    dialog.onLoad([&] {
+        QTimer::singleShot(100, [&] { dialog.hide(); });
+    });
+    const int before = main.Timer1.ticks();
+    dialog.show(Modality::Modal);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_GT(main.Timer1.ticks(), before);
+    ASSERT_NE(wm.viewOf(dialog), nullptr);
+    EXPECT_FALSE(wm.viewOf(dialog)->isVisible());
+}
+
+TEST(QtWindowManagerTest, ShowingActivatesAndTheCloseBoxUnloads) {
+    QtWindowManager wm;
+    SampleForm form(wm);
+    form.show();
+    QTRY_COMPARE(form.log.count("Form_Activate"), 1);
+    FormView* view = wm.viewOf(form);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->windowTitle(), "sample");
+    view->close();
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_EQ(form.log.last(), "Form_Unload");
+    EXPECT_EQ(wm.viewOf(form), nullptr);
+    form.show();  // loads afresh with a new view
+    EXPECT_EQ(form.log.count("Form_Load"), 2);
+    ASSERT_NE(wm.viewOf(form), nullptr);
+    EXPECT_EQ(static_cast<QLabel*>(wm.viewOf(form)->widgetOf(form.Label1[46]))->text(), "banner");
+}
+
+}  // namespace
+}  // namespace qv
