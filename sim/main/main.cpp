@@ -1,0 +1,67 @@
+// qv09-sim: the PLC simulator on a pseudo-terminal. It prints the device to
+// point the program's serial/COM<n> setting at, and serves until stopped.
+
+#include "sim/PlcSimulator.h"
+#include "sim/PtySimServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+qv::PtySimServer* server = nullptr;
+void onSignal(int) {
+    if (server) server->requestStop();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qv09-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("PLC simulator of the dye dispensing machine, served on a pseudo-terminal."));
+    parser.addHelpOption();
+    QCommandLineOption pace(QStringLiteral("pace"), QStringLiteral("Pace characters as a 19200 baud 7E1 line."));
+    QCommandLineOption link(QStringLiteral("link"), QStringLiteral("Also make PATH a symbolic link to the device."),
+                            QStringLiteral("PATH"));
+    QCommandLineOption delay(QStringLiteral("reply-delay"), QStringLiteral("Turnaround of the PLC in milliseconds."),
+                             QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOption(pace);
+    parser.addOption(link);
+    parser.addOption(delay);
+    parser.process(app);
+
+    qv::PlcSimulator sim;
+    if (parser.isSet(pace)) sim.setCharTimeNs(qv::PlcSimulator::kCharNs19200_7E1);
+    sim.setReplyDelayNs(qint64(parser.value(delay).toDouble() * 1e6));
+
+    qv::PtySimServer pty(sim);
+    QString error;
+    if (!pty.open(&error)) {
+        std::fprintf(stderr, "qv09-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (parser.isSet(link)) {
+        const QString path = parser.value(link);
+        QFile::remove(path);
+        if (!QFile::link(pty.devicePath(), path)) {
+            std::fprintf(stderr, "qv09-sim: cannot link %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    std::printf("%s\n", qPrintable(pty.devicePath()));
+    std::fflush(stdout);
+
+    server = &pty;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    pty.serve();
+    server = nullptr;
+    if (parser.isSet(link)) QFile::remove(parser.value(link));
+    std::fprintf(stderr, "qv09-sim: %zu exchanges, %d bad requests\n", sim.exchanges().size(), sim.badRequests());
+    return 0;
+}
