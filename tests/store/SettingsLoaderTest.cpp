@@ -387,3 +387,23 @@ TEST_F(SettingsLoader, RealSourcesOnAFreshRoot) {
 
 }  // namespace
 }  // namespace qv
+
+#include "platform/Config.h"
+#include "store/Store.h"
+
+namespace qv {
+namespace {
+
+TEST_F(SettingsLoader, StoreRunsTheLoaderOnItsOwnFiles) {
+    FakeClock clock;
+    Config config;
+    Store store(root, clock, config);
+    put(kGeneralFile, general::kOptionString, "6666666666");
+    store.loadMachineSettings(t);
+    EXPECT_EQ(t.unitCount, 6);
+    EXPECT_EQ(t.bottleCalSeconds[190], 10);
+    EXPECT_TRUE(exists("C:\\KVRSEXE\\QVDAT\\W190.DAT"));
+}
+
+}  // namespace
+}  // namespace qv
