@@ -1,14 +1,30 @@
+#include "machine/CycleTimerDriver.h"
+#include "machine/QV09PLC.h"
+#include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/DataRoot.h"
 #include "platform/FileError.h"
 #include "platform/Logging.h"
 #include "platform/Options.h"
 #include "platform/QuitOnSignal.h"
+#include "platform/Yield.h"
+#include "platform/serial/InProcessSerialPort.h"
+#include "platform/serial/QtSerialPort.h"
+#include "platform/serial/Timebase.h"
+#include "sim/PlcSimulator.h"
+#include "store/MachineTables.h"
+#include "store/MessageInstall.h"
+#include "store/Store.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <memory>
+
+#ifndef QV09_DATA_DIR
+#define QV09_DATA_DIR ""
+#endif
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -17,15 +33,51 @@ int main(int argc, char** argv) {
 
     const qv::ProgramOptions options =
         qv::parseProgramOptions(app, QStringLiteral("Operator program of the laboratory dye dispensing machine."));
+    const bool simulated = options.port.compare(QLatin1String("sim"), Qt::CaseInsensitive) == 0;
+    const std::optional<int16_t> comPort = qv::comPortOption(options.port);
+    if (!options.port.isEmpty() && !simulated && !comPort) {
+        std::fprintf(stderr, "qv09: --port takes COMn or sim\n");
+        return 2;
+    }
+
     qv::Config config(options.configFile);
     try {
         qv::DataRoot root(qv::chooseDataRoot(options, config));
         qv::installLogFile(root.root() + QStringLiteral("/qv09.log"));
-        qCInfo(lcApp) << "data root" << root.root() << "port" << (options.port.isEmpty() ? QStringLiteral("settings") : options.port);
+        qCInfo(lcApp) << "data root" << root.root() << "link" << (simulated ? QStringLiteral("simulator") : options.port);
+
+        const QString messageSources = config.value(QStringLiteral("messages/sourceDir"), QStringLiteral(QV09_DATA_DIR "/messages")).toString();
+        try {
+            qv::installMessageFiles(root, config, messageSources);
+        } catch (const qv::FileError& e) {
+            qCWarning(lcApp) << "message texts not installed:" << e.what();
+        }
+
+        qv::SystemClock clock;
+        qv::SteadyTimebase timebase;
+        qv::EventLoopYielder yielder;
+        qv::MachineTables tables;
+        qv::Store store(root, clock, config);
+
+        // Destroyed in reverse: the controller before its port, the port before the simulator.
+        std::unique_ptr<qv::PlcSimulator> simulator;
+        std::unique_ptr<qv::SerialPort> port;
+        if (simulated) {
+            simulator = std::make_unique<qv::PlcSimulator>();
+            port = std::make_unique<qv::InProcessSerialPort>(*simulator, timebase);
+        } else {
+            port = std::make_unique<qv::QtSerialPort>(config);
+        }
+        qv::QV09PLC plc(tables, store.settings, *port, clock, yielder, timebase, [&] { store.loadMachineSettings(tables); });
+        if (comPort) plc.setPortOverride(*comPort);
+        plc.Form_Load();
+        qv::CycleTimerDriver cycleTimer(plc);
+        const bool linked = cycleTimer.start();
 
         QMainWindow window;
         window.setWindowTitle(QStringLiteral("QV09"));
-        window.setCentralWidget(new QLabel(QStringLiteral("Data root: %1").arg(root.root())));
+        window.setCentralWidget(new QLabel(linked ? QStringLiteral("Machine link on COM%1").arg(plc.portInUse())
+                                                  : QStringLiteral("No PLC port opened: the machine is not running.")));
         window.resize(640, 400);
         window.show();
         qv::quitOnSignals();
