@@ -31,7 +31,25 @@ constexpr int kState = 1, kCommandTime = 2, kPosition = 3, kTarget = 4, kBusy = 
               kReferenceCheck = 19, kCorrectionInEffect = 20;
 // States of cell 1.
 constexpr float kIdle = 0, kMoveRequested = 1, kMoving = 2, kReferenceRequested = 5;
+// A turntable whose move stalled or whose reference run failed: it holds its
+// station (every sequencer waits for state 0) until a reference run is requested.
+constexpr float kFaulted = 9;
 }  // namespace unit
+
+// Fault marks of a unit (`unitFaults` cell u). A marked unit is moved only by
+// a reference run; a good reference run clears the mark.
+namespace unitFault {
+constexpr int16_t kNone = 0;
+constexpr int16_t kStalled = 1;   // a move stopped short of its target
+constexpr int16_t kNotHomed = 2;  // the last reference run did not find the reference point
+}  // namespace unitFault
+
+// Codes of `stopReason`.
+namespace stopCode {
+constexpr int16_t kHeadStop = 1, kStopInput = 2, kHandsNoProgress = 3, kHandsTries = 4, kInterlock = 5,
+                  kReset = 6;
+constexpr int16_t kUnitFault = 7;  // a move stalled, or a move of a faulted unit was refused
+}  // namespace stopCode
 
 // Cells of a dosing row (add to the row base (ch - 1) x 20).
 namespace dose {
@@ -80,11 +98,14 @@ struct MachineTables {
     int16_t unit3MoveCount = 0;
     int16_t unit5MoveCount = 0;
     int32_t badUnitStateCount = 0;
+    Cells<int16_t, 6> unitFaults;  // cells 1..6: unitFault:: marks
     int16_t unitHandshakePoll = 0;
     Cells<int16_t, 2> unitHandshakeFlags;
     int32_t plcStatusD310 = 0;
     Cells<float, 3> fastStirTimer;
     Cells<float, 12> channelUseFlags;
+    // Per dosing channel 1..5: the value shown beside a 995 banner.
+    Cells<float, 6> channelErrorValue;
     Cells<int32_t, 6> balanceSignErrors;
     int16_t firstBalance = 0;
     int16_t lastBalance = 0;
@@ -135,7 +156,9 @@ struct MachineTables {
 // Posts a move (target > 0) or a reference run (target <= 0) of a unit.
 // Returns 0 when posted, -1 when refused. A target beyond the unit's maximum
 // travel is lowered in the caller's variable even when the request is refused.
-// A unit outside 1..6 is refused and nothing changes.
+// A unit outside 1..6 is refused and nothing changes. A unit with a fault mark
+// takes only a reference run (a positive target is refused); a turntable held
+// in state 9 by its fault takes that request although its state is above 0.
 int16_t requestUnitMove(MachineTables& t, int16_t unit, int32_t& target);
 // The same with the result in the first argument, as the callers write it.
 void requestUnitMove(MachineTables& t, int16_t& resultOut, int16_t unit, int32_t& target);

@@ -1,0 +1,123 @@
+// Month history through its accessors: appending a month of results and
+// reading a month back record by record, as the history browser pages it.
+#include "platform/Clock.h"
+#include "platform/DataRoot.h"
+#include "platform/Values.h"
+#include "store/MachineTables.h"
+#include "store/MonthHistory.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int kMonth = 10000;
+
+struct Month {
+    Month() : root(dir.path()), history(root, clock, tables) { tables.cumulativeLinePath = "C:\\LINE5\\QVLINE.dat"; }
+
+    void fill(int i) {
+        history.lineBuffer = qv::LineRecord();
+        history.lineBuffer.code = qv::fitField("RECIPE " + QByteArray::number(i), 30);
+        for (int l = 0; l < 15; ++l) {
+            history.lineBuffer.ingredientCodes[l] = qv::fitField("DYE " + QByteArray::number(l), 20);
+            history.lineBuffer.amounts[l] = qv::formatPicture(0.5 + l, "0000.00000");
+            history.lineBuffer.bottles[l] = int16_t(l + 1);
+            history.nominalAmountsBuffer.amounts[l] = 0.5f + l;
+            history.weighResultsBuffer.targetGramsX100[l] = 1000.0f + l;
+            history.weighResultsBuffer.dispensedGramsX100[l] = 998.0f + l;
+        }
+    }
+    void append(int n) {
+        for (int i = 1; i <= n; ++i) {
+            fill(i);
+            int32_t rec = 0;
+            history.accessMonthHistory(qv::MonthHistory::kWrite, rec, "2403");
+            if (rec != i) throw std::runtime_error("append failed");
+        }
+    }
+    int readAll() {
+        int32_t count = 0;
+        history.accessMonthHistory(qv::MonthHistory::kCount, count, "2403");
+        int found = 0;
+        for (int32_t r = 1; r <= count; ++r) {
+            int32_t rec = r;
+            history.accessMonthHistory(qv::MonthHistory::kRead, rec, "2403");
+            found += rec == r && history.lineBuffer.code.startsWith("RECIPE");
+        }
+        return found;
+    }
+
+    QTemporaryDir dir;
+    qv::DataRoot root;
+    qv::FakeClock clock;
+    qv::MachineTables tables;
+    qv::MonthHistory history;
+};
+
+// 10,000 durable appends (three synced files each), then the read back.
+void BM_AppendMonthAndReadBack(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto month = std::make_unique<Month>();
+        state.ResumeTiming();
+        month->append(kMonth);
+        if (month->readAll() != kMonth) state.SkipWithError("read back failed");
+        state.PauseTiming();
+        month.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kMonth);
+}
+BENCHMARK(BM_AppendMonthAndReadBack)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Count and read a 10,000-record month; the aim is under 100 ms.
+void BM_CountAndReadMonth(benchmark::State& state) {
+    Month month;
+    month.append(kMonth);
+    for (auto _ : state) {
+        if (month.readAll() != kMonth) state.SkipWithError("read failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kMonth);
+}
+BENCHMARK(BM_CountAndReadMonth)->Unit(benchmark::kMillisecond);
+
+// One page of the history browser: the count and 60 records.
+void BM_ReadBrowserPage(benchmark::State& state) {
+    Month month;
+    month.append(kMonth);
+    for (auto _ : state) {
+        int32_t count = 0;
+        month.history.accessMonthHistory(qv::MonthHistory::kCount, count, "2403");
+        for (int32_t r = count; r > count - 60; --r) {
+            int32_t rec = r;
+            month.history.accessMonthHistory(qv::MonthHistory::kRead, rec, "2403");
+        }
+    }
+}
+BENCHMARK(BM_ReadBrowserPage)->Unit(benchmark::kMicrosecond);
+
+// The line files: a month's monthly line file read back by the label screen.
+void BM_CountAndReadLineFile(benchmark::State& state) {
+    Month month;
+    for (int i = 1; i <= kMonth; ++i) {
+        month.fill(i);
+        int32_t rec = i, cumulative = 0;
+        month.history.accessLineFiles(qv::MonthHistory::kWrite, rec, "2403", cumulative);
+    }
+    for (auto _ : state) {
+        int32_t count = 0, cumulative = 0;
+        month.history.accessLineFiles(qv::MonthHistory::kCount, count, "2403", cumulative);
+        for (int32_t r = 1; r <= count; ++r) {
+            int32_t rec = r;
+            month.history.accessLineFiles(qv::MonthHistory::kRead, rec, "2403", cumulative);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kMonth);
+}
+BENCHMARK(BM_CountAndReadLineFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

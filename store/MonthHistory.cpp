@@ -1,0 +1,216 @@
+#include "store/MonthHistory.h"
+
+#include "platform/Clock.h"
+#include "platform/DataRoot.h"
+#include "platform/FileError.h"
+#include "platform/Logging.h"
+#include "platform/Values.h"
+#include "store/MonthHistoryReader.h"
+#include "store/RecordFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <limits>
+#include <optional>
+
+namespace qv {
+namespace {
+
+QString monthFile(const char* folderAndPrefix, QByteArrayView key) {
+    return QString::fromLatin1(folderAndPrefix) + QString::fromLatin1(key) + QStringLiteral(".dat");
+}
+
+}  // namespace
+
+MonthHistory::MonthHistory(const DataRoot& root, const Clock& clock, const MachineTables& tables)
+    : root_(root), clock_(clock), tables_(tables) {}
+
+bool MonthHistory::isMonthKey(QByteArrayView key) {
+    if (key.size() != 4) return false;
+    for (char c : key)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+QByteArray MonthHistory::monthKeyOf(int year, int month) {
+    return formatPicture(double(year % 100), "00") + formatPicture(double(month), "00");
+}
+
+QString MonthHistory::historyPath(QByteArrayView key) { return monthFile("c:\\QV07EXE\\DATM\\A", key); }
+QString MonthHistory::nominalSidePath(QByteArrayView key) { return monthFile("c:\\LINETX2\\b", key); }
+QString MonthHistory::weighSidePath(QByteArrayView key) { return monthFile("c:\\LINETX2\\c", key); }
+QString MonthHistory::monthlyLinePath(QByteArrayView key) { return monthFile("C:\\LINE5\\QV", key); }
+QString MonthHistory::lineSidePath(QByteArrayView key) { return monthFile("C:\\LINE5\\BB", key); }
+
+const QString& MonthHistory::monthPath(MonthFile file, QByteArrayView key) const {
+    if (pathsKey_ != key) {
+        paths_ = {historyPath(key), nominalSidePath(key), weighSidePath(key), monthlyLinePath(key), lineSidePath(key)};
+        pathsKey_ = key.toByteArray();
+    }
+    return paths_[file];
+}
+
+QString MonthHistory::placeOf(const QString& systemPath) const {
+    // Matching a name lists its folder; a month is read record by record, so
+    // the match is kept while the file is there.
+    auto hit = places_.constFind(systemPath);
+    if (hit != places_.constEnd() && QFileInfo::exists(hit->path)) return hit->path;
+    const QString place = root_.map(systemPath);
+    places_.insert(systemPath, Place{place, QFile::encodeName(place)});
+    return place;
+}
+
+void MonthHistory::forget(const QString& systemPath) const { places_.remove(systemPath); }
+
+void MonthHistory::putLine(RecordFile& f, int64_t n, const QByteArray& bytes) {
+    static const QByteArray blank = LineRecord().encode();
+    for (int64_t k = f.count() + 1; k < n; ++k) f.write(k, blank);
+    f.write(n, bytes);
+}
+
+MonthHistoryReader MonthHistory::readerOf(const QString& systemPath, int length) const {
+    auto hit = places_.constFind(systemPath);
+    if (hit != places_.constEnd()) {
+        if (auto r = MonthHistoryReader::openExisting(hit->path, hit->native, length)) return std::move(*r);
+    }
+    const QString place = root_.map(systemPath);
+    const QByteArray native = QFile::encodeName(place);
+    places_.insert(systemPath, Place{place, native});
+    return MonthHistoryReader(place, native, length);
+}
+
+void MonthHistory::accessMonthHistory(int16_t mode, int32_t& recNo, QByteArrayView monthKey) {
+    if (!isMonthKey(monthKey)) {
+        qCWarning(lcStore) << "month history: bad month key" << monthKey.toByteArray();
+        recNo = kErrorValue;
+        return;
+    }
+    const bool ok = mode == kWrite ? appendToMonth(recNo, monthKey) : readMonth(mode, recNo, monthKey);
+    if (!ok) recNo = kErrorValue;
+}
+
+bool MonthHistory::readMonth(int16_t mode, int32_t& recNo, QByteArrayView key) {
+    const QString &aPath = monthPath(kHistory, key), &bPath = monthPath(kNominalSide, key),
+                  &cPath = monthPath(kWeighSide, key);
+    bool ok = true;
+    auto step = [&](auto&& body) {
+        try {
+            body();
+        } catch (const FileError& e) {
+            ok = false;
+            qCWarning(lcStore) << "month history" << key.toByteArray() << ":" << e.what();
+        }
+    };
+    std::optional<MonthHistoryReader> a, b, c;
+    step([&] { a.emplace(readerOf(aPath, LineRecord::kLength)); });
+    step([&] { b.emplace(readerOf(bPath, NominalAmountsRecord::kLength)); });
+    step([&] { c.emplace(readerOf(cPath, WeighResultsRecord::kLength)); });
+
+    switch (mode) {
+    case kCount:
+        if (a) step([&] { recNo = int32_t(std::min<int64_t>(a->count(), std::numeric_limits<int32_t>::max())); });
+        break;
+    case kRead: {
+        bool inRange = false, readFailed = !a || recNo <= 0;
+        if (!readFailed) {
+            try {
+                // A whole record in the file lies within the count; a short one
+                // is there when the rounded count says so.
+                const qsizetype got = a->read(recNo, scratch_, ' ');
+                inRange = got == LineRecord::kLength || (got > 0 && recNo <= a->count());
+                if (inRange) lineBuffer.assign(scratch_);
+            } catch (const FileError& e) {
+                readFailed = true;
+                qCWarning(lcStore) << "month history" << key.toByteArray() << ":" << e.what();
+            }
+        }
+        if (readFailed) {
+            ok = false;
+            lineBuffer = LineRecord();
+            nominalAmountsBuffer = NominalAmountsRecord();
+            weighResultsBuffer = WeighResultsRecord();
+            break;
+        }
+        if (!inRange) break;  // above the count the buffers stay as they are
+        // A side record missing from its file reads as zeros.
+        nominalAmountsBuffer = NominalAmountsRecord();
+        if (b) step([&] {
+                b->read(recNo, scratch_, '\0');
+                nominalAmountsBuffer = NominalAmountsRecord::decode(scratch_);
+            });
+        weighResultsBuffer = WeighResultsRecord();
+        if (c) step([&] {
+                c->read(recNo, scratch_, '\0');
+                weighResultsBuffer = WeighResultsRecord::decode(scratch_);
+            });
+        break;
+    }
+    default:
+        break;
+    }
+    a.reset();
+    b.reset();
+    c.reset();
+    if (mode == kDelete) {
+        step([&] { removeFile(placeOf(aPath)); });
+        step([&] { removeFile(placeOf(cPath)); });
+        forget(aPath);
+        forget(cPath);
+    }
+    return ok;
+}
+
+bool MonthHistory::appendToMonth(int32_t& recNo, QByteArrayView key) {
+    const QString &aPath = monthPath(kHistory, key), &bPath = monthPath(kNominalSide, key),
+                  &cPath = monthPath(kWeighSide, key);
+    std::optional<RecordFile> a, b, c;
+    int64_t count = -1;
+    try {
+        a.emplace(placeOf(aPath), LineRecord::kLength);
+        count = a->count();
+    } catch (const FileError& e) {
+        // Without the history's count there is no safe record number: a side
+        // record written now could overwrite another recipe's.
+        qCWarning(lcStore) << "month history" << key.toByteArray() << ": nothing written:" << e.what();
+        return false;
+    }
+    bool ok = true;
+    auto step = [&](auto&& body) {
+        try {
+            body();
+        } catch (const FileError& e) {
+            ok = false;
+            qCWarning(lcStore) << "month history" << key.toByteArray() << ":" << e.what();
+        }
+    };
+    step([&] { b.emplace(placeOf(bPath), NominalAmountsRecord::kLength); });
+    step([&] { c.emplace(placeOf(cPath), WeighResultsRecord::kLength); });
+
+    if (recNo == 0) recNo = int32_t(count + 1);
+    if (recNo < 0) return false;
+    const DateParts now = clock_.parts();
+    lineBuffer.year = formatPicture(double(now.year), "0000");
+    lineBuffer.month = formatPicture(double(now.month), "00");
+    lineBuffer.day = formatPicture(double(now.day), "00");
+    lineBuffer.hour = formatPicture(double(now.hour), "00");
+    lineBuffer.minute = formatPicture(double(now.minute), "00");
+    lineBuffer.setEndOfRecord();
+    // Side records first: the history file's length is what says a record exists.
+    step([&] {
+        if (!b) throw FileError(QStringLiteral("%1 is not open").arg(bPath));
+        b->write(recNo, nominalAmountsBuffer.encode(), '\0');
+        b->close();
+    });
+    step([&] {
+        if (!c) throw FileError(QStringLiteral("%1 is not open").arg(cPath));
+        c->write(recNo, weighResultsBuffer.encode(), '\0');
+        c->close();
+    });
+    step([&] {
+        putLine(*a, recNo, lineBuffer.encode());
+        a->close();
+    });
+    return ok;
+}
+
+}  // namespace qv
