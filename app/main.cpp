@@ -5,20 +5,22 @@
 #include "platform/DataRoot.h"
 #include "platform/FileError.h"
 #include "platform/Logging.h"
+#include "platform/Launch.h"
 #include "platform/Options.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/Yield.h"
 #include "platform/serial/InProcessSerialPort.h"
 #include "platform/serial/QtSerialPort.h"
 #include "platform/serial/Timebase.h"
+#include "platform/forms/QtWindowManager.h"
 #include "sim/PlcSimulator.h"
+#include "station/HiddenController.h"
+#include "station/QV09E.h"
 #include "store/MachineTables.h"
 #include "store/MessageInstall.h"
 #include "store/Store.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <memory>
 
@@ -70,16 +72,18 @@ int main(int argc, char** argv) {
         }
         qv::QV09PLC plc(tables, store.settings, *port, clock, yielder, timebase, [&] { store.loadMachineSettings(tables); });
         if (comPort) plc.setPortOverride(*comPort);
-        plc.Form_Load();
         qv::CycleTimerDriver cycleTimer(plc);
-        const bool linked = cycleTimer.start();
+        qv::PlcController controller(plc, [&] { return cycleTimer.start(); });
 
-        QMainWindow window;
-        window.setWindowTitle(QStringLiteral("QV09"));
-        window.setCentralWidget(new QLabel(linked ? QStringLiteral("Machine link on COM%1").arg(plc.portInUse())
-                                                  : QStringLiteral("No PLC port opened: the machine is not running.")));
-        window.resize(640, 400);
-        window.show();
+        qv::DetachedProcessStarter starter;
+        qv::ConfiguredLauncher launcher(config, starter);
+        // The window manager outlives the screens it shows.
+        qv::QtWindowManager windows;
+        // The startup screen loads the hidden controller and ends the program when it unloads.
+        qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
+        mainScreen.show();
+        if (!mainScreen.machineLinked()) qCWarning(lcApp) << "no PLC port opened: the machine is not running";
+        else qCInfo(lcApp) << "machine link on COM" << controller.portInUse();
         qv::quitOnSignals();
         return app.exec();
     } catch (const qv::FileError& e) {

@@ -1,17 +1,34 @@
 // Writes screenshots of the program's screens as PNG files, for review
 // without the machine: qv09-gallery --out DIR.
+#include "machine/CycleTimerDriver.h"
+#include "machine/QV09PLC.h"
+#include "platform/Clock.h"
+#include "platform/Config.h"
+#include "platform/DataRoot.h"
+#include "platform/Launch.h"
+#include "platform/Yield.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/FormView.h"
 #include "platform/forms/QtWindowManager.h"
 #include "platform/forms/Screenshot.h"
+#include "platform/serial/InProcessSerialPort.h"
+#include "platform/serial/Timebase.h"
+#include "sim/PlcSimulator.h"
+#include "station/HiddenController.h"
+#include "station/QV09E.h"
+#include "store/MachineTables.h"
+#include "store/MessageInstall.h"
+#include "store/Store.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -76,6 +93,32 @@ void settle(int ms) {
     loop.exec();
 }
 
+// The main screen on a fresh data root with the installed message texts,
+// its controller on the simulated machine (or on no port at all).
+struct MainScreenRig {
+    MainScreenRig(qv::WindowManager& windows, const QString& messageSources, bool linked) {
+        qv::installMessageFiles(root, config, messageSources);
+        if (!linked) simulator.failOpenAll(true);
+        screen = std::make_unique<qv::QV09E>(windows, qv::MainScreenServices{tables, store, clock, yielder, launcher, controller});
+    }
+
+    QTemporaryDir dir;
+    qv::DataRoot root{dir.path()};
+    qv::Config config;
+    qv::SystemClock clock;
+    qv::SteadyTimebase timebase;
+    qv::EventLoopYielder yielder;
+    qv::MachineTables tables;
+    qv::Store store{root, clock, config};
+    qv::PlcSimulator simulator;
+    qv::InProcessSerialPort port{simulator, timebase};
+    qv::QV09PLC plc{tables, store.settings, port, clock, yielder, timebase, [this] { store.loadMachineSettings(tables); }};
+    qv::CycleTimerDriver cycleTimer{plc};
+    qv::PlcController controller{plc, [this] { return cycleTimer.start(); }};
+    qv::RecordingLauncher launcher;
+    std::unique_ptr<qv::QV09E> screen;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,12 +129,15 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     parser.addOption({QStringLiteral("out"), QStringLiteral("Folder of the PNG files."), QStringLiteral("dir"),
                       QStringLiteral("gallery")});
+    parser.addOption({QStringLiteral("messages"), QStringLiteral("Folder of the message text sources."),
+                      QStringLiteral("dir"), QStringLiteral("data/messages")});
     parser.process(app);
     const QDir out(parser.value(QStringLiteral("out")));
 
     qv::QtWindowManager windows;
     int failures = 0;
-    auto shoot = [&](qv::Form& form, const QString& file) {
+    // The startup screen ends the program when it unloads: it is only hidden.
+    auto shoot = [&](qv::Form& form, const QString& file, bool unload = true) {
         form.show();
         settle(300);
         QString error;
@@ -103,10 +149,24 @@ int main(int argc, char** argv) {
             return;
         }
         std::printf("%s\n", qPrintable(path));
-        form.unload();
+        if (unload)
+            form.unload();
+        else
+            form.hide();
     };
 
     GalleryDemo demo(windows);
     shoot(demo, QStringLiteral("GalleryDemo.png"));
+
+    for (const bool linked : {true, false}) {
+        try {
+            MainScreenRig rig(windows, parser.value(QStringLiteral("messages")), linked);
+            shoot(*rig.screen, linked ? QStringLiteral("QV09E.png") : QStringLiteral("QV09E-no-link.png"), false);
+            rig.cycleTimer.stop();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "gallery: QV09E: %s\n", e.what());
+            ++failures;
+        }
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace qv {
+
+class QV09PLC;
+
+// The hidden machine controller as the main screen loads it: never shown,
+// loaded once by the main screen's load handler.
+class HiddenController {
+public:
+    virtual ~HiddenController() = default;
+    // Reads the controller's settings, opens the serial link and, when a
+    // port opened, starts the machine cycle.
+    virtual void load() = 0;
+    // Whether the load opened a port, so that the machine cycle runs.
+    virtual bool linked() const = 0;
+    // The COM port in use, 0 when none opened.
+    virtual int16_t portInUse() const = 0;
+};
+
+// QV09PLC behind the main screen. `startCycle` runs the controller's cycle
+// timer in the program once a port opened; tests leave it empty and tick
+// the controller by hand.
+class PlcController final : public HiddenController {
+public:
+    explicit PlcController(QV09PLC& plc, std::function<bool()> startCycle = {});
+
+    void load() override;
+    bool linked() const override;
+    int16_t portInUse() const override;
+
+    QV09PLC& plc() const { return plc_; }
+
+private:
+    QV09PLC& plc_;
+    std::function<bool()> startCycle_;
+    bool loaded_ = false;
+};
+
+}  // namespace qv

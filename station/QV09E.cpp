@@ -1,0 +1,79 @@
+#include "station/QV09E.h"
+
+#include "platform/Clock.h"
+#include "platform/Logging.h"
+#include "platform/Values.h"
+#include "store/SettingsDatabase.h"
+#include "store/Store.h"
+
+#include <exception>
+
+namespace qv {
+
+const QString QV09E::kProductTitle = QStringLiteral("QV09 Dye Dispensing");
+
+QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
+    : Form(windows, QStringLiteral("QV09E")),
+      t_(services.tables),
+      store_(services.store),
+      clock_(services.clock),
+      yielder_(services.yielder),
+      launcher_(services.launcher),
+      controller_(services.controller) {
+    onLoad([this] { Form_Load(); });
+    onActivate([this] { Form_Activate(); });
+    onClick([this] { Form_Click(); });
+    onUnload([this] { Form_Unload(); });
+
+    Label1.onClick([this](int i) { Label1_Click(i); });
+    Label3.onClick([this](int i) { Label3_Click(i); });
+    Label4.onClick([this](int i) { Label4_Click(i); });
+    Label7.onClick([this](int i) { Label7_Click(i); });
+    Label18.onClick([this](int i) { Label18_Click(i); });
+    Label19.onClick([this](int i) { Label19_Click(i); });
+    Command1.onClick([this](int i) { Command1_Click(i); });
+    Command2.onClick([this](int i) { Command2_Click(i); });
+    Text1.onLostFocus([this](int i) { Text1_LostFocus(i); });
+
+    Timer1.onTimer([this] { Timer1_Timer(); });
+    Timer2.onTimer([this] {
+        if (later.Timer2_Timer) later.Timer2_Timer();
+    });
+    Timer3.onTimer([this] {
+        if (later.Timer3_Timer) later.Timer3_Timer();
+    });
+    Timer5.onTimer([this] {
+        if (later.Timer5_Timer) later.Timer5_Timer();
+    });
+}
+
+QV09E::~QV09E() = default;
+
+float QV09E::now() const { return clock_.secondsSinceMidnight(); }
+
+void QV09E::step(const char* what, const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        qCWarning(lcStation) << "QV09E:" << what << "failed:" << e.what();
+    }
+}
+
+QByteArray QV09E::settingText(int16_t fileNo, int16_t recNo) {
+    try {
+        return fitField(store_.settings.readText(fileNo, recNo), SettingsDatabase::kRecordLength);
+    } catch (const std::exception& e) {
+        qCWarning(lcStation) << "QV09E: settings file" << fileNo << "record" << recNo
+                             << "not read, its default applies:" << e.what();
+        return QByteArray(SettingsDatabase::kRecordLength, ' ');
+    }
+}
+
+double QV09E::settingValue(int16_t fileNo, int16_t recNo, int k) { return leadingValue(settingText(fileNo, recNo), k); }
+
+void QV09E::Form_Unload() {
+    // The startup window: when it goes, the program ends.
+    windows().endProgram();
+}
+
+}  // namespace qv

@@ -1,0 +1,216 @@
+#pragma once
+
+#include "platform/forms/Form.h"
+#include "store/Cells.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace qv {
+
+class Clock;
+class HiddenController;
+class Launcher;
+class Store;
+class Yielder;
+struct MachineTables;
+
+// What the main screen works with: the shared tables, the file accessors,
+// the clock, the yield of the main loop, the program launcher and the hidden
+// machine controller it loads.
+struct MainScreenServices {
+    MachineTables& tables;
+    Store& store;
+    const Clock& clock;
+    Yielder& yielder;
+    Launcher& launcher;
+    HiddenController& controller;
+};
+
+// Procedures, handlers and screens that the main screen calls in their
+// places but whose work is provided by later work on the station (the job
+// table, the store browser, the status panel, the bottle panel, the
+// operator commands, the sequencers, the bottle supervisor, the prompt
+// timers) and by the setup screens. Each is skipped while not plugged in.
+struct MainScreenLaterWork {
+    std::function<void(int16_t)> PRINT55;   // cup grid colours
+    std::function<void(int16_t)> DDCCWC;    // station sequencer, station 1 or 2
+    std::function<void(int16_t)> dctoBBTT;  // bottle supervisor
+    std::function<void(int)> Label1_Click;  // status and operator panel
+    std::function<void(int)> Label3_Click;  // store browser: rack
+    std::function<void(int)> Label4_Click;  // store browser: store selectors and modes
+    std::function<void(int)> Label7_Click;  // store browser: tray
+    std::function<void(int)> Label18_Click; // bottle panel views and water switches
+    std::function<void(int)> Label19_Click; // indexes other than the queue order switch (8)
+    std::function<void(int)> Command1_Click;
+    std::function<void(int)> Command2_Click;
+    std::function<void(int)> Text1_LostFocus;
+    std::function<void()> Timer2_Timer;
+    std::function<void()> Timer3_Timer;
+    std::function<void()> Timer5_Timer;
+    // Shows the balance check screen QV09A5 modeless; without it the
+    // scheduled check is not started.
+    std::function<void()> showBalanceCheck;
+};
+
+// The startup window and the operator's main screen: start-up, captions and
+// the 10 ms main loop, one concern per QV09E_*.cpp file.
+class QV09E final : public Form {
+public:
+    QV09E(WindowManager& windows, const MainScreenServices& services);
+    ~QV09E() override;
+
+    static constexpr int32_t kWindowWidth = 16000;
+    static constexpr int32_t kWindowHeight = 11400;
+    static constexpr int kMainLoopMs = 10;
+    static constexpr int32_t kLinkBannerLeft = 60;
+    static const QString kProductTitle;
+
+    // Handlers.
+    void Form_Load();
+    void Form_Activate();
+    void Form_Click();
+    void Form_Unload();
+    void Timer1_Timer();
+
+    // Sets the window caption and the captions of the caption table in the
+    // language the rules choose.
+    void pvbvb();
+    // Mode 0: end of run, write the last-run stamp; other: start of run,
+    // switch fast stirring on after a long pause.
+    void ptiopop(int16_t mode);
+
+    // Array handlers. The queue order switch, Label19(8), is served here;
+    // the rest goes to the later work.
+    void Label1_Click(int index);
+    void Label3_Click(int index);
+    void Label4_Click(int index);
+    void Label7_Click(int index);
+    void Label18_Click(int index);
+    void Label19_Click(int index);
+    void Command1_Click(int index);
+    void Command2_Click(int index);
+    void Text1_LostFocus(int index);
+    void PRINT55(int16_t mode);
+    void DDCCWC(int16_t station);
+    void dctoBBTT(int16_t unused);
+
+    // Whether the hidden controller opened its port; without it nothing is
+    // asked of the machine and the screen says so.
+    bool machineLinked() const { return linked_; }
+
+    MainScreenLaterWork later;
+
+    // Controls, in tab order (the buttons first: the first one takes the
+    // focus when the window is activated, and it must not be a bottle box).
+    ButtonArray Command2{*this, QStringLiteral("Command2")};
+    ButtonArray Command1{*this, QStringLiteral("Command1")};
+    LabelArray Label1{*this, QStringLiteral("Label1")};
+    LabelArray Label2{*this, QStringLiteral("Label2")};
+    LabelArray Label3{*this, QStringLiteral("Label3")};
+    LabelArray Label4{*this, QStringLiteral("Label4")};
+    LabelArray Label5{*this, QStringLiteral("Label5")};
+    LabelArray Label6{*this, QStringLiteral("Label6")};
+    LabelArray Label7{*this, QStringLiteral("Label7")};
+    LabelArray Label8{*this, QStringLiteral("Label8")};
+    LabelArray Label9{*this, QStringLiteral("Label9")};
+    LabelArray Label10{*this, QStringLiteral("Label10")};
+    LabelArray Label11{*this, QStringLiteral("Label11")};
+    LabelArray Label12{*this, QStringLiteral("Label12")};
+    LabelArray Label13{*this, QStringLiteral("Label13")};
+    LabelArray Label14{*this, QStringLiteral("Label14")};
+    LabelArray Label15{*this, QStringLiteral("Label15")};
+    LabelArray Label16{*this, QStringLiteral("Label16")};
+    LabelArray Label17{*this, QStringLiteral("Label17")};
+    LabelArray Label18{*this, QStringLiteral("Label18")};
+    LabelArray Label19{*this, QStringLiteral("Label19")};
+    LabelArray Label20{*this, QStringLiteral("Label20")};
+    TextBoxArray Text1{*this, QStringLiteral("Text1")};
+    // Tells the operator that no PLC port opened.
+    LabelArray LinkBanner{*this, QStringLiteral("LinkBanner")};
+
+    FormTimer Timer1{*this, QStringLiteral("Timer1")};
+    FormTimer Timer2{*this, QStringLiteral("Timer2")};
+    FormTimer Timer3{*this, QStringLiteral("Timer3")};
+    FormTimer Timer5{*this, QStringLiteral("Timer5")};
+
+    // Form values set by start-up.
+    int16_t activationDone = 0;
+    int16_t mainLoopHeld = 0;
+    float mainLoopResumeTime = 0;
+    float startTime = 0;
+    int16_t balanceCheckDays = 0;
+    int16_t fabricOffWater = 0;
+    Cells<int16_t, 2> stationWaterOff;  // cells 1..2
+    float minimumLineAmount = 0;
+    int16_t labelPrintMode = 0;
+    int16_t cupSlotCursor1 = 0;
+    int16_t cupSlotCursor2 = 0;
+    int32_t screenTopOffset = 0;
+    int16_t historyCodeTag = 0;
+    int16_t queuePanelSetting = 0;
+    int16_t gantryRehomeLimit = 0;
+    float dosingTimeLimit = 0;
+    Cells<int16_t, 2> flushCup;  // cells 1..2, per station
+    QByteArray channelEnableFlags = "    ";
+    Cells<int16_t, 2> bottleLimits;
+    int16_t screenLanguage = 0;
+    int16_t pendingLanguage = 0;
+
+    // Values of the main loop.
+    QString lastMinuteStamp;
+    float bottleDatePollTime = 0;
+    float recipeEntryPollTime = 0;
+    int16_t supervisorStarted = 0;
+    int16_t editedChannelBox = 0;
+    Cells<float, 4> channelLastReading;    // cells 1..4
+    Cells<int16_t, 4> channelLastBottle;   // cells 1..4
+    Cells<float, 2> stationRunStart;       // cells 1..2
+
+    // State of later station work that start-up or the main loop set or read.
+    Cells<float, 40> supervisorState;
+    Cells<float, 40> stationRunState;
+    Cells<float, 8> channelTimes;
+    Cells<int16_t, 4> channelBottle;
+    Cells<int16_t, 32> queueOrder;
+    int16_t queueBatchOption = 0;
+    float recipeEntryWaitStart = 0;
+    Cells<float, 8> zeroCheck;
+    Cells<int16_t, 2> sideSupervisionOff;
+
+protected:
+    void design() override;
+
+private:
+    float now() const;
+    // Runs one step of a handler whose failures are skipped: logged, and the
+    // handler goes on with its next step.
+    void step(const char* what, const std::function<void()>& f);
+    // A settings record as text; blanks when it cannot be read, so a value
+    // then takes its default and never what another read left in the shared
+    // buffer.
+    QByteArray settingText(int16_t fileNo, int16_t recNo);
+    // The number in the first k characters of a settings record (0 when it
+    // cannot be read).
+    double settingValue(int16_t fileNo, int16_t recNo, int k);
+    void setCaptionsFromTable();
+    void showLinkState();
+    bool stationRuns(int station) const;
+    void writeMinuteMap();
+    void balanceCheckScheduler(float t);
+    void pollRecipeEntry(float t);
+    void showChannel(int h);
+
+    MachineTables& t_;
+    Store& store_;
+    const Clock& clock_;
+    Yielder& yielder_;
+    Launcher& launcher_;
+    HiddenController& controller_;
+    bool linked_ = false;
+    bool balanceCheckMissingLogged_ = false;
+};
+
+}  // namespace qv

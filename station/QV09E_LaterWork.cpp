@@ -1,0 +1,52 @@
+// The handlers and procedures of the main screen whose work comes with later
+// work on the station and the setup screens. Each passes its call on to the
+// handler plugged into `later`, and does nothing while none is.
+#include "station/QV09E.h"
+
+namespace qv {
+
+void QV09E::Label1_Click(int index) {
+    if (later.Label1_Click) later.Label1_Click(index);
+}
+
+void QV09E::Label3_Click(int index) {
+    if (later.Label3_Click) later.Label3_Click(index);
+}
+
+void QV09E::Label4_Click(int index) {
+    if (later.Label4_Click) later.Label4_Click(index);
+}
+
+void QV09E::Label7_Click(int index) {
+    if (later.Label7_Click) later.Label7_Click(index);
+}
+
+void QV09E::Label18_Click(int index) {
+    if (later.Label18_Click) later.Label18_Click(index);
+}
+
+void QV09E::Command1_Click(int index) {
+    if (later.Command1_Click) later.Command1_Click(index);
+}
+
+void QV09E::Command2_Click(int index) {
+    if (later.Command2_Click) later.Command2_Click(index);
+}
+
+void QV09E::Text1_LostFocus(int index) {
+    if (later.Text1_LostFocus) later.Text1_LostFocus(index);
+}
+
+void QV09E::PRINT55(int16_t mode) {
+    if (later.PRINT55) later.PRINT55(mode);
+}
+
+void QV09E::DDCCWC(int16_t station) {
+    if (later.DDCCWC) later.DDCCWC(station);
+}
+
+void QV09E::dctoBBTT(int16_t unused) {
+    if (later.dctoBBTT) later.dctoBBTT(unused);
+}
+
+}  // namespace qv

@@ -1,0 +1,197 @@
+// The 10 ms main loop of the main screen.
+#include "station/QV09E.h"
+
+#include "platform/Clock.h"
+#include "platform/Logging.h"
+#include "platform/Values.h"
+#include "platform/Yield.h"
+#include "station/HandshakeCode.h"
+#include "store/BottleDateRequest.h"
+#include "store/MachineTables.h"
+#include "store/StampHours.h"
+#include "store/Store.h"
+
+#include <exception>
+
+namespace qv {
+
+namespace {
+
+QString picture(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
+QString picture(float v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
+
+constexpr float kBalanceCheckTestSeconds = 60;
+constexpr float kBottleDatePollSeconds = 600;
+constexpr float kRecipeEntryPollSeconds = 1.5f;
+constexpr float kRecipeEntryWaitSeconds = 600;
+constexpr int16_t kNeverCheck = 999;
+constexpr float kStableTickLimit = 10000;
+
+}  // namespace
+
+bool QV09E::stationRuns(int station) const { return stationRunState[rowBase(station, 20) + 1] > 0; }
+
+void QV09E::Timer1_Timer() {
+    const DateParts p = clock_.parts();
+    const float t = now();
+
+    for (int u = 5; u <= t_.unitCount && u <= 6; ++u)
+        Label1[57 + u].setCaption(picture(t_.unitCell(u, unit::kPlcState), "#0"));
+    Label1[61].setCaption(picture(double(t_.badUnitStateCount), "####0"));
+
+    const QString hhmm = QString::fromLatin1(formatPicture(double(p.hour), "00") + formatPicture(double(p.minute), "00"));
+    if (hhmm != lastMinuteStamp) {
+        QByteArray code;
+        const bool one = stationRuns(1), two = stationRuns(2);
+        if (one && two)
+            code = "3";
+        else if (one)
+            code = "1";
+        else if (two)
+            code = "2";
+        if (lastMinuteStamp.isEmpty()) code = "9";
+        lastMinuteStamp = hhmm;
+        if (!code.isEmpty()) {
+            // A broken minute map costs its record, not the rest of the tick.
+            step("minute map", [&] {
+                store_.minuteMap.minuteMapBuffer = code.at(0);
+                int16_t rec = int16_t(p.hour * 60 + p.minute);
+                store_.minuteMap.accessMinuteMap(2, rec);
+            });
+        }
+    }
+
+    Label1[48].setCaption(picture(double(t_.stopReason), "0"));
+
+    if (t_.machineStopped == 1) {
+        t_.gantrySequence[1] = 0;
+        t_.gantrySequence[10] = 0;
+        t_.gantrySequence[20] = 0;
+        for (int c : {5, 6, 17, 18}) supervisorState[c] = 0;
+        supervisorState[1] = 2;
+        setBackColor(rgb(255, 0, 0));
+        return;
+    }
+
+    const bool started = !Command1[1].enabled() || !Command1[4].enabled();
+    if ((t_.plcD1000State == -9999 || t_.plcD1000State == -8888) && started) {
+        if (t_.plcD1000State == -9999) {
+            setBackColor(8);
+        } else {
+            t_.alarmRequest[0] = 1;
+            t_.alarmRequest[1] = 8;
+            setBackColor(14);
+            const float pattern[] = {0.5f, 0.5f, 0, 0.5f, 0.5f, 0};
+            for (int i = 0; i < 6; ++i) t_.plcTripleRequests[1 + i] = pattern[i];
+        }
+    }
+
+    if (!started) {
+        Command1[14].setEnabled(true);
+        if (elapsedSince(mainLoopResumeTime, t) > kBalanceCheckTestSeconds) balanceCheckScheduler(t);
+    } else {
+        Command1[14].setEnabled(false);
+    }
+
+    if (elapsedSince(bottleDatePollTime, t) > kBottleDatePollSeconds) {
+        step("bottle dates", [&] {
+            int16_t count = 0;
+            copyBottleDatesOnRequest(store_.settings, store_.bottles, store_.balanceLogs, clock_, count);
+        });
+        bottleDatePollTime = t;
+    }
+
+    if (recipeEntryWaitStart != 0 && elapsedSince(recipeEntryPollTime, t) > kRecipeEntryPollSeconds) pollRecipeEntry(t);
+
+    // The sequencers and the supervisor wait on the machine; without a link
+    // nothing would ever answer them.
+    if (linked_) {
+        if (stationRuns(1)) DDCCWC(1);
+        if (stationRuns(2)) DDCCWC(2);
+        dctoBBTT(0);
+    }
+
+    if (t_.alarmRequest[0] == 1) Timer3.setInterval(1);
+
+    if (stationRunStart[1] > 0) Label1[43].setCaption(picture(elapsedSince(stationRunStart[1], t), "##0"));
+    if (stationRunStart[2] > 0) Label1[44].setCaption(picture(elapsedSince(stationRunStart[2], t), "##0"));
+    Label1[35].setCaption(picture(stationRunState[1], "0"));
+    Label1[36].setCaption(picture(stationRunState[21], "0"));
+
+    for (int h = 1; h <= 4; ++h) showChannel(h);
+
+    yielder_.yieldNow();
+}
+
+void QV09E::balanceCheckScheduler(float t) {
+    int16_t due = 0;
+    if (balanceCheckDays < kNeverCheck) {
+        int16_t days = balanceCheckDays;
+        try {
+            isCalibrationOverdue(clock_, store_.balanceLogs, 0, days);
+            due = days;
+        } catch (const std::exception& e) {
+            qCWarning(lcStation) << "QV09E: balance log 12 not read, no check scheduled:" << e.what();
+        }
+    }
+    mainLoopResumeTime = t;
+    if (recipeEntryWaitStart != 0 || due != 1 || supervisorStarted != 1) return;
+    // The check drives the gantry and the balances, and holds the main loop
+    // until this screen is activated again: only with a machine and a screen
+    // to run it.
+    if (!linked_) return;
+    if (!later.showBalanceCheck) {
+        if (!balanceCheckMissingLogged_) qCWarning(lcStation) << "QV09E: balance check due, but its screen is not available";
+        balanceCheckMissingLogged_ = true;
+        return;
+    }
+    mainLoopHeld = 1;
+    Timer1.setInterval(0);
+    t_.balanceCheckLaunch = 9;
+    later.showBalanceCheck();
+}
+
+void QV09E::pollRecipeEntry(float t) {
+    HandshakeFile& hs = store_.handshake;
+    recipeEntryPollTime = t;
+    const float waited = elapsedSince(recipeEntryWaitStart, t);
+    hs.accessHandshakeFile(1, HandshakeFile::kDoneRecord);
+    if (!(hs.handshakeValue == HandshakeFile::kDone || waited > kRecipeEntryWaitSeconds)) return;
+    recipeEntryWaitStart = 0;
+    hs.handshakeValue = 0;
+    setWindowState(WindowState::Normal);
+    hs.accessHandshakeFile(2, HandshakeFile::kDoneRecord);
+    hs.accessHandshakeFile(1, HandshakeFile::kRackTrayRecord);
+    const RackTrayCode code = decodeRackTrayCode(hs.handshakeValue);
+    if (code.kind == RackTrayCode::Kind::OutOfRange) {
+        qCWarning(lcStation) << "QV09E: the recipe entry reported rack and tray code" << hs.handshakeValue
+                             << ", which names no place in the store; the browser stays";
+        return;
+    }
+    if (code.kind != RackTrayCode::Kind::Select) return;
+    Label3_Click(code.rack);
+    Label7_Click(code.tray);
+}
+
+void QV09E::showChannel(int h) {
+    const float reading = t_.balanceCell(h, balance::kReading);
+    const float status = t_.balanceCell(h, balance::kStatus);
+    Label18[h - 1].setCaption(picture(reading, "####0.00#"));
+    if (status >= 0 && status <= 15 && status == float(int(status))) Label18[h - 1].setBackColor(int(status));
+
+    if (!(leadingValue(Text1[h - 1].text().toLatin1()) > 0) || editedChannelBox == h) return;
+    if (channelTimes[h] > 0 && status != balance::kUnstable && channelTimes[h + 4] < kStableTickLimit) {
+        channelTimes[h + 4] += 1;
+        Label19[h + 3].setCaption(picture(channelTimes[h + 4], "###0"));
+    }
+    const int side = h <= 2 ? 1 : 2;
+    if (sideSupervisionOff[side] == 1) {
+        const float limit = status == balance::kUnstable ? 350.0f : 100.0f;
+        if (channelLastReading[h] - reading > limit && channelLastBottle[h] > 0) {
+            Text1[h - 1].setText(QString());
+            Text1_LostFocus(h - 1);
+        }
+    }
+}
+
+}  // namespace qv
