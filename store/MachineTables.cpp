@@ -9,8 +9,12 @@ int16_t requestUnitMove(MachineTables& t, int16_t u, int32_t& target) {
     const int b = rowBase(u, unit::kRowLength);
     const float maxTravel = t.unitBlocks[b + unit::kMaxTravel];
     if (maxTravel < float(target)) target = toInt32Or(maxTravel, 0);
-    if (t.unitBlocks[b + unit::kState] > 0 || t.unitBlocks[b + unit::kBusy] > 0) return -1;
+    // A faulted unit is not moved to positions before a good reference run.
+    if (target > 0 && t.unitFaults[u] != unitFault::kNone) return -1;
+    const bool held = t.unitBlocks[b + unit::kState] == unit::kFaulted && target <= 0;
+    if ((t.unitBlocks[b + unit::kState] > 0 && !held) || t.unitBlocks[b + unit::kBusy] > 0) return -1;
     if ((u == unit::kZ || u == unit::kZ2) && t.handsState > 0) return -1;
+    if (held) t.unitBlocks[b + unit::kState] = unit::kIdle;
     if (target > 0) {
         t.unitBlocks[b + unit::kTarget] = float(target);
         t.unitBlocks[b + unit::kState] = unit::kMoveRequested;
