@@ -1,4 +1,6 @@
+#include "machine/BalancesAndDosing.h"
 #include "machine/CycleTimerDriver.h"
+#include "machine/MotionPlug.h"
 #include "machine/QV09PLC.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
@@ -12,8 +14,12 @@
 #include "platform/serial/InProcessSerialPort.h"
 #include "platform/serial/QtSerialPort.h"
 #include "platform/serial/Timebase.h"
+#include "platform/forms/MessageBoxAlert.h"
 #include "platform/forms/QtWindowManager.h"
+#include "sim/DosingModels.h"
+#include "sim/MachineProfile.h"
 #include "sim/PlcSimulator.h"
+#include "sim/UnitModel.h"
 #include "station/HiddenController.h"
 #include "station/QV09E.h"
 #include "store/MachineTables.h"
@@ -29,6 +35,9 @@
 #endif
 
 int main(int argc, char** argv) {
+    // With TZ unset the C library re-reads the zone file at every local-time
+    // conversion; naming it once keeps the 10 ms cycles cheap.
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qv09"));
     QApplication::setOrganizationName(QStringLiteral("qv09"));
@@ -63,15 +72,23 @@ int main(int argc, char** argv) {
 
         // Destroyed in reverse: the controller before its port, the port before the simulator.
         std::unique_ptr<qv::PlcSimulator> simulator;
+        std::shared_ptr<qv::UnitModel> simulatedUnits;
         std::unique_ptr<qv::SerialPort> port;
         if (simulated) {
             simulator = std::make_unique<qv::PlcSimulator>();
+            simulatedUnits = std::make_shared<qv::UnitModel>(qv::profileOfOptionString("0111111110"));
+            simulator->addModel(simulatedUnits);
+            qv::addDosingModels(*simulator);
             port = std::make_unique<qv::InProcessSerialPort>(*simulator, timebase);
         } else {
             port = std::make_unique<qv::QtSerialPort>(config);
         }
         qv::QV09PLC plc(tables, store.settings, *port, clock, yielder, timebase, [&] { store.loadMachineSettings(tables); });
         if (comPort) plc.setPortOverride(*comPort);
+        qv::MessageBoxAlert alert;
+        const auto motion = qv::attachMotion(plc, tables, clock, timebase, yielder, alert,
+                                             [&](int16_t n) { return store.messages.message(n); });
+        const auto dosing = qv::attachBalancesAndDosing(plc, tables, clock);
         qv::CycleTimerDriver cycleTimer(plc);
         qv::PlcController controller(plc, [&] { return cycleTimer.start(); });
 
@@ -82,6 +99,8 @@ int main(int argc, char** argv) {
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
         mainScreen.show();
+        // The simulated machine takes the build the settings name.
+        if (simulatedUnits) simulatedUnits->setProfile(qv::profileOfOptionString(tables.optionString));
         if (!mainScreen.machineLinked()) qCWarning(lcApp) << "no PLC port opened: the machine is not running";
         else qCInfo(lcApp) << "machine link on COM" << controller.portInUse();
         qv::quitOnSignals();
