@@ -92,22 +92,11 @@ void QtWindowManager::hide(Form& form) {
     if (it->second.modalLoop) it->second.modalLoop->quit();
 }
 
-void QtWindowManager::unloaded(Form& form) {
-    auto it = windows_.find(&form);
-    if (it == windows_.end()) return;
-    if (active_ == &form) active_ = nullptr;
-    Window& w = it->second;
-    if (w.view) {
-        w.view->detach();
-        w.view->hide();
-        w.view->deleteLater();
-    }
-    if (w.modalLoop) w.modalLoop->quit();
-    dropTimers(form, w, true);
-    windows_.erase(it);
-}
+void QtWindowManager::unloaded(Form& form) { closeWindow(form, true); }
 
-void QtWindowManager::forget(Form& form) {
+void QtWindowManager::forget(Form& form) { closeWindow(form, false); }
+
+void QtWindowManager::closeWindow(Form& form, bool formIsAlive) {
     auto it = windows_.find(&form);
     if (it == windows_.end()) return;
     if (active_ == &form) active_ = nullptr;
@@ -118,7 +107,7 @@ void QtWindowManager::forget(Form& form) {
         w.view->deleteLater();
     }
     if (w.modalLoop) w.modalLoop->quit();
-    dropTimers(form, w, false);
+    dropTimers(form, w, formIsAlive);
     windows_.erase(it);
 }
 

@@ -45,6 +45,8 @@ private:
     };
     void attachTimers(Form& form, Window& w);
     void dropTimers(Form& form, Window& w, bool formAlive);
+    // Closes the form's window and drops its timers; formAlive is false when the form object is going away.
+    void closeWindow(Form& form, bool formAlive);
     void viewActivated(Form& form);
 
     std::unordered_map<const Form*, Window> windows_;
