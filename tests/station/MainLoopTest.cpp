@@ -376,6 +376,38 @@ TEST_F(MainLoop, ABottleLiftedOffAnUnsupervisedHeadEmptiesItsBox) {
     }
 }
 
+// The bottle-date request of another program is served at most every 600 s;
+// the request file is gone once it was served.
+TEST_F(MainLoop, BottleDateRequestsAreServedEveryTenMinutes) {
+    struct Step {
+        QTime time;
+        int dayOffset;
+        bool served;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"morning",
+         {{QTime(9, 0, 0), 0, true}, {QTime(9, 5, 0), 0, false}, {QTime(9, 10, 0), 0, false}, {QTime(9, 10, 1), 0, true}}},
+        {"across midnight",
+         {{QTime(23, 55, 0), 0, true}, {QTime(0, 4, 0), 1, false}, {QTime(0, 5, 1), 1, true}}},
+    };
+    constexpr int16_t kRequestFile = 96;
+    for (const Case& c : cases) {
+        at(c.steps.front().time, c.steps.front().dayOffset);
+        start();
+        for (const Step& s : c.steps) {
+            setting(kRequestFile, 1, "2026/03/14 08:00");
+            at(s.time, s.dayOffset);
+            tick();
+            EXPECT_EQ(store.settings.recordCount(kRequestFile) == 0, s.served)
+                << c.name << " " << s.time.toString().toStdString();
+        }
+    }
+}
+
 TEST_F(MainLoop, RunTimesCountOnAcrossMidnight) {
     at(QTime(23, 59, 0));
     QV09E& e = start();
