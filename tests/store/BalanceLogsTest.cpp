@@ -14,13 +14,19 @@ protected:
 };
 
 TEST_F(BalanceLogsTest, OnlyTheTimedLogsAreStamped) {
-    for (int16_t log : {0, 1, 6, 7, 10, 11, 12}) {
+    // Calibrations 1..6, repeat tests 10 and automatic checks 12 carry the time of writing.
+    struct Case {
+        int16_t log;
+        bool stamped;
+    } cases[] = {{0, false}, {1, true},   {2, true},   {5, true},   {6, true},  {7, false},
+                 {9, false}, {10, true},  {11, false}, {12, true},  {13, false}, {99, false}};
+    for (auto c : cases) {
         logs.balanceLogBuffer = QByteArray(12, ' ') + "0030";
         int32_t rec = 0;
-        logs.accessBalanceLog(2, rec, log);
-        EXPECT_EQ(rec, 1) << log;
-        const QByteArray stamp = BalanceLogs::isStamped(log) ? QByteArray("202603090704") : QByteArray(12, ' ');
-        EXPECT_EQ(bytesOf(file(log)), stamp + "0030" + QByteArray(14, ' ')) << log;
+        logs.accessBalanceLog(2, rec, c.log);
+        EXPECT_EQ(rec, 1) << c.log;
+        const QByteArray stamp = c.stamped ? QByteArray("202603090704") : QByteArray(12, ' ');
+        EXPECT_EQ(bytesOf(file(c.log)), stamp + "0030" + QByteArray(14, ' ')) << c.log;
     }
 }
 

@@ -1,8 +1,14 @@
+#include "platform/Clock.h"
 #include "store/AnomalyLog.h"
+#include "store/BalanceLogs.h"
 #include "store/BottleCalFile.h"
+#include "store/BottleFile.h"
 #include "store/DailyEventLog.h"
+#include "store/HandshakeFile.h"
+#include "store/IngredientDatabase.h"
 #include "store/LabelLayoutFile.h"
 #include "store/MessageFiles.h"
+#include "store/MinuteMap.h"
 #include "store/PrintJobFiles.h"
 #include "store/TestPanelFile.h"
 #include "tests/store/LayoutBytes.h"
@@ -130,6 +136,34 @@ TEST(RecordLayout, LabelLayoutAndTestPanelElements) {
     place(panel, 360, leFloat(0.02f));
     EXPECT_EQ(t.bytes, panel);
     EXPECT_THROW(t.resultValue(46), std::out_of_range);
+}
+
+TEST(RecordLayout, FileNamesAreTheSystemsOwn) {
+    // Sibling programs and the other screens find these files by these names.
+    DateParts day;
+    day.year = 2026;
+    day.month = 3;
+    day.day = 9;
+    const struct {
+        QString got;
+        const char* want;
+    } cases[] = {
+        {AnomalyLog::systemPath(2026), "c:\\kvrsexe\\dat\\D2026.dat"},
+        {DailyEventLog::systemPath(day), "C:\\qvdate\\NY202603.09"},
+        {MinuteMap::systemPath(day), "C:\\qvdate\\YR202603.09"},
+        {BalanceLogs::systemPath(0), "C:\\KVRSEXE\\PLC\\TWTW00.DAT"},
+        {BalanceLogs::systemPath(12), "C:\\KVRSEXE\\PLC\\TWTW12.DAT"},
+        {PrintJobFiles::systemPath(3), "c:\\qvdats\\no03.DAT"},
+        {PrintJobFiles::systemPath(99), "c:\\qvdats\\no99.DAT"},
+        {MessageFiles::systemPath(2), "c:\\kvrsexe\\lgpp\\txccm2.qv"},
+        {MessageFiles::systemPath(12), "c:\\kvrsexe\\lgpp\\txccm12.qv"},
+        {IngredientDatabase::systemPath(), "c:\\kvrsexe\\data\\kvrs50.80"},
+        {BottleFile::systemPath(), "c:\\kvrsexe\\data\\TXD20.DAT"},
+        {HandshakeFile::systemPath(), "C:\\KVRSEXE\\QVDAT\\W120.DAT"},
+        {TestPanelFile::systemPath(), "C:\\KVRSEXE\\QVDAT\\W4545.DAT"},
+        {BottleCalFile::systemPath(), "C:\\KVRSEXE\\QVDAT\\W190.DAT"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, QString::fromLatin1(c.want));
 }
 
 }  // namespace
