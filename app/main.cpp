@@ -1,6 +1,7 @@
 #include "machine/BalancesAndDosing.h"
 #include "machine/CycleTimerDriver.h"
 #include "machine/MotionPlug.h"
+#include "machine/SequencePlug.h"
 #include "machine/QV09PLC.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
         const auto motion = qv::attachMotion(plc, tables, clock, timebase, yielder, alert,
                                              [&](int16_t n) { return store.messages.message(n); });
         const auto dosing = qv::attachBalancesAndDosing(plc, tables, clock);
+        const auto sequences = qv::attachSequences(plc, tables, motion->units, clock, alert, store.settings,
+                                                   [&](qv::MachineTables& t) { store.loadMachineSettings(t); });
         qv::CycleTimerDriver cycleTimer(plc);
         qv::PlcController controller(plc, [&] { return cycleTimer.start(); });
 

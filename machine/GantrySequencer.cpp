@@ -1,0 +1,394 @@
+#include "machine/GantrySequencer.h"
+
+#include "machine/PlcLink.h"
+#include "machine/RegisterMap.h"
+#include "machine/UnitMotion.h"
+#include "platform/Clock.h"
+#include "platform/Logging.h"
+#include "platform/Values.h"
+#include "store/MachineTables.h"
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+using namespace unit;
+
+constexpr float kDay = 86400.0f;
+
+int32_t whole(double v) { return toInt32(v); }
+
+}  // namespace
+
+GantrySequencer::GantrySequencer(MachineTables& tables, UnitMotion& units, PlcLink& link, const Clock& clock,
+                                 ReloadSettings reloadSettings)
+    : t_(tables), units_(units), link_(link), clock_(clock), reloadSettings_(std::move(reloadSettings)) {}
+
+float GantrySequencer::now() const { return clock_.secondsSinceMidnight(); }
+
+int GantrySequencer::hand() const { return t_.unitCount == 6 ? kZ2 : kZ; }
+
+float GantrySequencer::approach() const { return std::fabs(t_.gantrySequence[7]); }
+
+void GantrySequencer::writeCommandWord(int32_t value) { link_.write(reg::kCommandWord, {value}); }
+
+bool GantrySequencer::guardHolds() const {
+    auto& t = t_;
+    for (int u = kY; u <= kZ2; ++u)
+        if (t.unitCell(u, kState) > 0 || t.unitCell(u, kBusy) > 0) return false;
+    if (!handStatesInRange()) return false;
+    if (t.handsState > 0) return false;
+    const bool pending = t.unitCell(kY, kPendingTarget) > 0 || t.unitCell(kZ, kPendingTarget) > 0;
+    if (pending && t.gantrySequence[1] > 5) return false;
+    if (t.gantrySequence[9] > 0) return false;
+    if (t.transferSequence[0] > 0) return false;
+    return true;
+}
+
+bool GantrySequencer::handStatesInRange() const {
+    for (int u : {kZ, kZ2}) {
+        const float s = t_.unitCell(u, kPlcState);
+        if (s < 0 || s > 5) return false;
+    }
+    return true;
+}
+
+void GantrySequencer::to5555as(int32_t) {
+    auto& g = t_.gantrySequence;
+    const float at = now();
+    elapsed_ = at - g[2];
+    if (elapsed_ < 0) elapsed_ = kDay - g[2] + at;
+
+    if (t_.machineStopped > 0) {
+        g[1] = 0;
+        g[10] = 0;
+        g[20] = 0;
+        return;
+    }
+    if (!guardHolds()) return;
+
+    if (g[4] != kEndToEnd && g[4] == g[1]) {
+        g[4] = 0;
+        g[1] = 0;
+        g[30] = 0;
+        units_.handOverlapAllowed = 0;
+        t_.unitCell(kY, kPendingTarget) = 0;
+        t_.unitCell(kZ, kPendingTarget) = 0;
+        writeCommandWord(0);
+        return;
+    }
+
+    auto due = [&](float step) { return g[1] == step && elapsed_ > kStepTime; };
+    // A block that only changes the step lets the following blocks run now.
+    if (due(5) && step5() == Flow::Return) return;
+    if (due(6) && handStep(kZ, g[13], 7) == Flow::Return) return;
+    if (due(7) && slideStep(kZ, true, 8) == Flow::Return) return;
+    if (due(8) && handStep(kZ, g[5], 10) == Flow::Return) return;
+    if (due(10) && step10() == Flow::Return) return;
+    if (due(11) && handStep(hand(), g[23], 12) == Flow::Return) return;
+    if (due(12) && slideStep(hand(), true, 13) == Flow::Return) return;
+    if (due(13) && handStep(hand(), g[5], 20) == Flow::Return) return;
+    if (due(20) && step20() == Flow::Return) return;
+    if (due(21) && handStep(kZ, g[16], 22) == Flow::Return) return;
+    if (due(22) && slideStep(kZ, false, 23) == Flow::Return) return;
+    if (due(23) && handStep(kZ, g[5], 26) == Flow::Return) return;
+    if (due(26) && step26() == Flow::Return) return;
+    if (due(27) && handStep(hand(), g[26], 28) == Flow::Return) return;
+    if (due(28) && slideStep(hand(), false, 29) == Flow::Return) return;
+    if (due(29) && handStep(hand(), g[5], 31) == Flow::Return) return;
+    if (due(31) && step31() == Flow::Return) return;
+    if (due(33)) {
+        writeCommandWord(0);
+        g[1] = 0;
+    }
+}
+
+GantrySequencer::Flow GantrySequencer::step5() {
+    auto& g = t_.gantrySequence;
+    if (units_.handOverlapAllowed != 1 && (t_.unitCell(kZ, kState) > 0 || t_.handsState > 0)) return Flow::Return;
+    g[30] = 0;
+    t_.unitCell(kY, kPendingTarget) = 0;
+    t_.unitCell(kZ, kPendingTarget) = 0;
+
+    const float d = approach();
+    const int32_t x = whole(g[11]);
+    int32_t y = whole(g[12] - d);
+    if (g[12] > 0 && y < 0) {
+        y = whole(g[12] + d);
+        g[30] = 1;
+    }
+    if (!(g[12] != 0 && g[12] < float(t_.yThreshold))) writeCommandWord(0);
+    if (g[12] <= 0 || x < 0) {
+        g[1] = 10;
+        return Flow::Continue;
+    }
+    if (y < t_.yThreshold + kSlowZone) writeCommandWord(1);
+    if (t_.targetZMode == 1) {
+        const float sourceY = g[30] == 0 ? float(y) + d : float(y) - d;
+        if (!withinTravel(kZ, g[13])) return refuse(kZ, g[13]), Flow::Return;
+        if (!withinTravel(kY, sourceY)) return refuse(kY, sourceY), Flow::Return;
+        t_.unitCell(kZ, kPendingTarget) = g[13];
+        t_.unitCell(kY, kPendingTarget) = sourceY;
+        g[1] = 10;
+        units_.handOverlapAllowed = 0;
+    } else {
+        g[1] = 6;
+    }
+    sendXY(x, y);
+    g[2] = now();
+    return Flow::Return;
+}
+
+GantrySequencer::Flow GantrySequencer::step10() {
+    auto& g = t_.gantrySequence;
+    if (g[10] == code::kAbort) {
+        g[10] = 0;
+        g[1] = 0;
+        return Flow::Return;
+    }
+    if (units_.handOverlapAllowed != 1) {
+        if (t_.unitCell(kZ, kState) > 0 || t_.handsState > 0) return Flow::Return;
+        t_.unitCell(kY, kPendingTarget) = 0;
+        t_.unitCell(kZ, kPendingTarget) = 0;
+    }
+    if (!handCheck()) return Flow::Return;
+    handCheckFailures = 0;
+    g[30] = 0;
+    units_.handOverlapAllowed = 0;
+
+    const float d = approach();
+    const int32_t x = whole(g[21] - g[6]);
+    int32_t y = whole(g[22] - d);
+    if (g[22] > 0 && y <= 0) {
+        y = whole(g[22] + d);
+        g[30] = 1;
+    }
+    if (!(g[22] != 0 && g[22] < float(t_.yThreshold))) writeCommandWord(0);
+    if (g[22] <= 0 || x < 0) {
+        g[1] = 20;
+        return Flow::Continue;
+    }
+    if (y < t_.yThreshold + kSlowZone) writeCommandWord(1);
+    if (t_.targetZMode == 1) {
+        const float sourceY = g[30] == 0 ? float(y) + d : float(y) - d;
+        // The interlock serves the hand of step 20, the second hand.
+        if (!withinTravel(hand(), g[23])) return refuse(hand(), g[23]), Flow::Return;
+        if (!withinTravel(kY, sourceY)) return refuse(kY, sourceY), Flow::Return;
+        t_.unitCell(kZ, kPendingTarget) = g[23];
+        t_.unitCell(kY, kPendingTarget) = sourceY;
+        g[1] = 20;
+    } else {
+        g[1] = 11;
+    }
+    sendXY(x, y);
+    g[2] = now();
+    return Flow::Return;
+}
+
+GantrySequencer::Flow GantrySequencer::step20() {
+    auto& g = t_.gantrySequence;
+    if (t_.unitCell(kZ, kState) > 0 || t_.unitCell(kZ2, kState) > 0 || t_.handsState > 0) return Flow::Return;
+    if (t_.unitCount == 6) {
+        if (!handStatesInRange()) return Flow::Return;
+        if (!handCheck()) return Flow::Return;
+    }
+    g[30] = 0;
+    handCheckFailures = 0;
+    writeCommandWord(0);
+
+    const float d = approach();
+    const int32_t x = whole(g[14]);
+    const int32_t y = whole(g[15]);
+    if (x < 0 || y <= 0) {
+        g[1] = 26;
+        return Flow::Continue;
+    }
+    g[1] = 21;
+    t_.slowHandMove = 2;
+    if (y < t_.yThreshold + kSlowZone) {
+        writeCommandWord(1);
+        t_.slowHandMove = 0;
+    }
+    if (t_.targetZMode == 1) {
+        float outY = float(y) - d;
+        if (outY <= 0) {
+            outY = float(y) + d;
+            g[30] = 1;
+        }
+        if (!withinTravel(kZ, g[16])) return refuse(kZ, g[16]), Flow::Return;
+        if (!withinTravel(kY, outY)) return refuse(kY, outY), Flow::Return;
+        t_.unitCell(kZ, kPendingTarget) = g[16];
+        t_.unitCell(kY, kPendingTarget) = outY;
+        g[1] = 26;
+    }
+    g[2] = now();
+    sendXY(x, y);
+    return Flow::Return;
+}
+
+GantrySequencer::Flow GantrySequencer::step26() {
+    auto& g = t_.gantrySequence;
+    if (t_.unitCount == 6) {
+        if (t_.unitCell(kZ, kState) > 0 || t_.unitCell(kZ2, kState) > 0 || t_.handsState > 0) return Flow::Return;
+        if (!handStatesInRange()) return Flow::Return;
+        if (!handCheck()) return Flow::Return;
+    }
+    handCheckFailures = 0;
+    g[30] = 0;
+    units_.handOverlapAllowed = 0;
+    writeCommandWord(1);
+
+    const float d = approach();
+    const int32_t x = whole(g[24] - g[6]);
+    const int32_t y = whole(g[25]);
+    if (x < 0 || y <= 0) {
+        if (g[4] <= 0 || g[4] >= kEndToEnd) {
+            g[1] = 31;
+            return Flow::Continue;
+        }
+        g[4] = 0;
+        g[1] = 0;
+        return Flow::Return;
+    }
+    g[1] = 27;
+    t_.slowHandMove = 2;
+    if (y < t_.yThreshold + kSlowZone) {
+        writeCommandWord(1);
+        t_.slowHandMove = 0;
+    }
+    if (t_.targetZMode == 1) {
+        float outY = float(y) - d;
+        if (outY <= 0) {
+            outY = float(y) + d;
+            g[30] = 1;
+        }
+        // The interlock serves the hand of step 31, the second hand.
+        if (!withinTravel(hand(), g[26])) return refuse(hand(), g[26]), Flow::Return;
+        if (!withinTravel(kY, outY)) return refuse(kY, outY), Flow::Return;
+        t_.unitCell(kZ, kPendingTarget) = g[26];
+        t_.unitCell(kY, kPendingTarget) = outY;
+        units_.handOverlapAllowed = 1;
+        g[1] = 31;
+    }
+    g[2] = now();
+    sendXY(x, y);
+    return Flow::Return;
+}
+
+GantrySequencer::Flow GantrySequencer::step31() {
+    auto& g = t_.gantrySequence;
+    if (t_.unitCount == 6) {
+        if (t_.unitCell(kZ, kState) > 0 || t_.unitCell(kZ2, kState) > 0 || t_.handsState > 0) return Flow::Return;
+        if (!handStatesInRange()) return Flow::Return;
+        if (!handCheck()) return Flow::Return;
+    }
+    handCheckFailures = 0;
+    if (g[4] == kEndToEnd) {
+        finish();
+        return Flow::Return;
+    }
+    units_.handOverlapAllowed = 0;
+    int32_t y = whole(t_.unitCell(kY, kMaxTravel) / 2.0);
+    int32_t x = whole(t_.unitCell(kX, kMaxTravel) / 2.0);
+    requestUnitMove(t_, int16_t(kY), y);
+    requestUnitMove(t_, int16_t(kX), x);
+    g[1] = 33;
+    g[2] = now();
+    return Flow::Return;
+}
+
+void GantrySequencer::finish() {
+    auto& g = t_.gantrySequence;
+    t_.unitCell(kY, kPendingTarget) = 0;
+    t_.unitCell(kZ, kPendingTarget) = 0;
+    g[4] = 0;
+    g[1] = 0;
+    g[30] = 0;
+    writeCommandWord(0);
+}
+
+GantrySequencer::Flow GantrySequencer::handStep(int u, float target, float next) {
+    auto& g = t_.gantrySequence;
+    if (!withinTravel(u, target)) return refuse(u, target), Flow::Return;
+    int32_t z = whole(target);
+    // A refused request leaves the step as it is: the next steps would move
+    // the gantry with the hand where it is not expected.
+    if (requestUnitMove(t_, int16_t(u), z) != 0) {
+        qCWarning(lcMachine) << "gantry step" << g[1] << ": hand" << u << "move to" << target << "refused";
+        g[2] = now();
+        return Flow::Return;
+    }
+    g[1] = next;
+    g[2] = now();
+    return Flow::Return;
+}
+
+GantrySequencer::Flow GantrySequencer::slideStep(int u, bool intoBottle, float next) {
+    auto& g = t_.gantrySequence;
+    if (t_.unitCell(u, kState) > 0 || t_.handsState > 0) return Flow::Return;
+    const float d = approach();
+    // Into the bottle towards larger Y from the near side, out of it back again.
+    const bool larger = intoBottle == (g[30] == 0);
+    const float target = t_.unitCell(kY, kPosition) + (larger ? d : -d);
+    if (!withinTravel(kY, target)) return refuse(kY, target), Flow::Return;
+    int32_t y = whole(target);
+    if (requestUnitMove(t_, int16_t(kY), y) != 0) {
+        qCWarning(lcMachine) << "gantry step" << g[1] << ": Y slide to" << target << "refused";
+        g[2] = now();
+        return Flow::Return;
+    }
+    g[1] = next;
+    g[2] = now();
+    return Flow::Return;
+}
+
+bool GantrySequencer::handCheck() {
+    if (t_.unitCount != 6) return true;
+    if (t_.unitCell(kZ2, kPlcState) == 0 && t_.unitCell(kZ, kPlcState) <= 0) return true;
+    ++handCheckFailures;
+    t_.gantrySequence[2] = now();
+    qCWarning(lcMachine) << "gantry step" << t_.gantrySequence[1] << ": hand check failed (" << handCheckFailures
+                         << ")";
+    if (handCheckFailures >= kHandCheckLimit) {
+        // Counted afresh once the machine has been restarted.
+        handCheckFailures = 0;
+        resetMachineState(t_, reloadSettings_);
+    }
+    return false;
+}
+
+bool GantrySequencer::sendXY(int32_t x, int32_t y) {
+    if (!withinTravel(kX, x)) return refuse(kX, x), false;
+    if (!withinTravel(kY, y)) return refuse(kY, y), false;
+    t_.unitCell(kX, kTarget) = float(x);
+    t_.unitCell(kY, kTarget) = float(y);
+    units_.gogogogo(int16_t(kX), 0);
+    if (t_.machineStopped != 0) return false;
+    units_.gogogogo(int16_t(kY), 0);
+    return t_.machineStopped == 0;
+}
+
+bool GantrySequencer::withinTravel(int u, double target) const {
+    return target <= double(t_.unitCell(u, kMaxTravel));
+}
+
+void GantrySequencer::refuse(int u, double target) {
+    qCWarning(lcMachine) << "gantry step" << t_.gantrySequence[1] << ": unit" << u << "target" << target
+                         << "beyond its travel" << t_.unitCell(u, kMaxTravel) << ": refused, machine stopped";
+    for (int c : {1, 4}) {
+        t_.plcTripleRequests[c] = 20;
+        t_.plcTripleRequests[c + 1] = 1;
+        t_.plcTripleRequests[c + 2] = 1;
+    }
+    t_.gantrySequence[1] = 0;
+    t_.gantrySequence[4] = 0;
+    t_.unitCell(kY, kPendingTarget) = 0;
+    t_.unitCell(kZ, kPendingTarget) = 0;
+    units_.handOverlapAllowed = 0;
+    t_.machineStopped = 1;
+    t_.stopReason = stopCode::kUnitFault;
+}
+
+}  // namespace qv

@@ -1,0 +1,159 @@
+#include "machine/MotionPlug.h"
+#include "machine/SequencePlug.h"
+#include "platform/forms/OperatorAlert.h"
+#include "sim/GantryModel.h"
+#include "sim/UnitModel.h"
+#include "tests/machine/DosingRig.h"
+#include "tests/support/TempRoot.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using Kind = GantryModel::Transfer::Kind;
+using T = GantryModel::Transfer;
+
+// The whole controller (unit motion, sequences, balances and dosing) on the
+// simulated machine: six units, coordinated hands, the gantry carrying bottles
+// whose weight the head balances read.
+class GantryEndToEnd : public TempRoot {
+protected:
+    static constexpr float kTravelHeight = 1500, kMaxTravel = 20000;
+
+    GantryEndToEnd()
+        : rig(root), units(std::make_shared<UnitModel>(MachineProfile::SixUnits)),
+          gantry(rig.plc, units, rig.sim.liquid) {
+        rig.plc.addModel(units);
+        // The controller wrote D310 = 1 at its load, before these units were there.
+        units->onWrite(rig.plc, reg::kHandHandshake, {1});
+        auto& t = rig.t;
+        t.optionString = "6666666666";
+        t.handsMode = 1;
+        t.unitCount = 6;
+        for (int u = 1; u <= 6; ++u) {
+            t.unitCell(u, unit::kRamp) = 2;
+            t.unitCell(u, unit::kTopSpeed) = 3000;
+            t.unitCell(u, unit::kStartSpeed) = 500;
+            t.unitCell(u, unit::kMaxTravel) = kMaxTravel;
+            t.unitCell(u, unit::kLastTravelled) = -999;
+            units->setEnds(u, u >= 5 ? -3000 : -300, kMaxTravel + 1000);
+        }
+        units->setHandBands(2000, 2000);
+        t.gantrySequence[5] = kTravelHeight;
+        t.gantrySequence[6] = -400;
+        t.gantrySequence[7] = -300;
+        t.yThreshold = 2000;
+        motion = attachMotion(rig.qv, t, rig.clock, rig.time, rig.yielder, alert, [](int16_t) { return QString(); });
+        sequences = attachSequences(rig.qv, t, motion->units, rig.clock, alert, rig.settings,
+                                    [this](MachineTables&) { ++reloads; });
+        gantry.setApproach(300);
+        gantry.setSecondHandOffset(-400);
+        gantry.setHandUnits(5, 6);
+        for (int u = 3; u <= 6; ++u) gantry.setTravel(u, kMaxTravel);
+        for (int p = 1; p <= 184; ++p) {
+            const double x = p <= 180 ? 1000 + 600 * ((p - 1) / 10) : 2000 + 3000 * (p - 181);
+            const double y = p <= 180 ? 3000 + 700 * ((p - 1) % 10) : 1500;
+            t.positionX[p] = int32_t(x);
+            t.positionY[p] = int32_t(y);
+            t.positionZ1[p] = 6000;
+            t.positionZ2[p] = 6000;
+            gantry.setPlace(p, x, y);
+        }
+        for (auto [u, at] : {std::pair{3, 2500.0f}, {4, 500.0f}, {5, kTravelHeight}, {6, kTravelHeight}}) {
+            t.unitCell(u, unit::kPosition) = at;
+            t.unitCell(u, unit::kTarget) = at;
+            units->setPosition(u, at);
+        }
+        // Head 3 is free and its balance weighs what stands on it.
+        rig.sim.liquid->takeBottle(3);
+        rig.sim.liquid->setWeighsBottle(3, true);
+        rig.sim.liquid->setWeighsBottle(4, true);
+    }
+
+    void carry(int from, int to) {
+        auto& g = rig.t.gantrySequence;
+        g[11] = float(rig.t.positionX[from]);
+        g[12] = float(rig.t.positionY[from]);
+        g[13] = float(rig.t.positionZ1[from]);
+        g[14] = float(rig.t.positionX[to]);
+        g[15] = float(rig.t.positionY[to]);
+        g[16] = float(rig.t.positionZ1[to]);
+        for (int k = 21; k <= 26; ++k) g[k] = 0;
+        g[4] = 31;
+        g[1] = 5;
+    }
+    bool idle() {
+        for (int u = 3; u <= 6; ++u)
+            if (rig.t.unitCell(u, unit::kState) != 0) return false;
+        return rig.t.gantrySequence[1] == 0 && rig.t.swapSequence[1] == 0;
+    }
+    std::string violations() const {
+        std::string s;
+        for (const auto& v : rig.plc.violations()) s += v.toStdString() + "\n";
+        return s;
+    }
+
+    DosingRig rig;
+    std::shared_ptr<UnitModel> units;
+    GantryModel gantry;
+    RecordingAlert alert;
+    std::unique_ptr<UnitsAndHands> motion;
+    std::unique_ptr<GantrySequences> sequences;
+    int reloads = 0;
+};
+
+TEST_F(GantryEndToEnd, CarriesBottle25ToHead183AndBack) {
+    SimBottle b;
+    b.number = 25;
+    gantry.putBottle(25, b);
+    const float empty = rig.reading(3);
+
+    carry(25, 183);
+    ASSERT_TRUE(rig.runUntil([&] { return idle(); }, 120));
+    ASSERT_EQ(gantry.bottleAt(183), 25) << "stopped " << rig.t.machineStopped << " reason " << rig.t.stopReason
+                                        << " transfers " << gantry.transfers().size() << " X " << units->count(4)
+                                        << " Y " << units->count(3) << " " << violations();
+    EXPECT_EQ(rig.sim.liquid->bottleOn(3)->number, 25);
+    rig.runFor(3.0);  // the balance settles on the new load
+    EXPECT_GT(rig.reading(3) - empty, 600.0f);
+
+    carry(183, 25);
+    ASSERT_TRUE(rig.runUntil([&] { return idle(); }, 120));
+    EXPECT_EQ(gantry.bottleAt(25), 25);
+    EXPECT_EQ(gantry.bottleAt(183), 0);
+    EXPECT_EQ(rig.sim.liquid->bottleOn(3), nullptr);
+    EXPECT_EQ(gantry.transfers(), (std::vector<T>{{Kind::Pick, 1, 25, 25},
+                                                  {Kind::Place, 1, 183, 25},
+                                                  {Kind::Pick, 1, 183, 25},
+                                                  {Kind::Place, 1, 25, 25}}));
+    EXPECT_EQ(violations(), "");
+    EXPECT_EQ(rig.t.machineStopped, 0);
+    EXPECT_TRUE(alert.shown().empty());
+}
+
+TEST_F(GantryEndToEnd, SwapsTheBottleOnAHeadDirectly) {
+    SimBottle b;
+    b.number = 25;
+    gantry.putBottle(25, b);
+    // Head 4 holds bottle 4 (from the dosing rig); it goes to place 60.
+    auto& s = rig.t.swapSequence;
+    s[11] = 1;
+    s[12] = 25;
+    s[13] = 4;
+    s[14] = 4;
+    s[15] = 60;
+    s[16] = 0;
+    s[17] = 0;
+    s[1] = 1;
+    ASSERT_TRUE(rig.runUntil([&] { return idle(); }, 300));
+    EXPECT_EQ(gantry.bottleAt(184), 25);
+    EXPECT_EQ(rig.sim.liquid->bottleOn(4)->number, 25);
+    EXPECT_EQ(gantry.bottleAt(60), 4);
+    EXPECT_EQ(gantry.bottleAt(25), 0);
+    EXPECT_EQ(violations(), "");
+    EXPECT_EQ(rig.t.machineStopped, 0);
+}
+
+}  // namespace
+}  // namespace qv::test
