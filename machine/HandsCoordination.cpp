@@ -50,16 +50,30 @@ void HandsCoordination::PH6921() {
 }
 
 void HandsCoordination::handCommand(int u, int32_t handshake, int32_t direction, double speed, double distance) {
+    // The waits yield: a stop made meanwhile holds, and no move is sent after it.
+    if (t_.machineStopped == 1) return;
     // The unit poll supervises and ends the move; position and target stay.
     t_.unitCell(u, kState) = kMoving;
     link_.write(reg::kHandHandshake, {handshake});
     pause_.yielding(kPause);
+    if (t_.machineStopped == 1) {
+        t_.unitCell(u, kState) = kIdle;  // nothing was sent
+        return;
+    }
     link_.write(reg::unitMoveBlock(u), {direction, whole(speed), whole(distance), kHandRamp});
     handCommandTime = clock_.secondsSinceMidnight();
     pause_.yielding(kPause);
 }
 
+// The hands were driven by moves the rows do not follow, and no reference run
+// came after: their positions are not known.
+void HandsCoordination::notHomed(std::initializer_list<int> hands) {
+    for (int u : hands) t_.unitFaults[u] = unitFault::kNotHomed;
+    qCWarning(lcMachine) << "hands coordination gave up: hands not homed";
+}
+
 void HandsCoordination::stopMachine(int16_t reason, int triples) {
+    notHomed({kZ});
     for (int k = 0; k < triples; ++k) {
         t_.plcTripleRequests[3 * k + 1] = 20;
         t_.plcTripleRequests[3 * k + 2] = 1;
@@ -97,6 +111,7 @@ void HandsCoordination::sixUnits() {
                 handTries = 0;
                 if (t_.unitCell(u, kPlcState) == 0) {
                     pause_.yielding(kPause);
+                    if (t_.machineStopped == 1) return;
                     link_.write(reg::unitMoveBlock(u), {1, kRecoverySpeed, whole(t_.unitCell(u, kMaxTravel) / 7.0),
                                                         kRecoveryRamp});
                     pause_.yielding(kRecoveryPause);
@@ -105,6 +120,7 @@ void HandsCoordination::sixUnits() {
             return;
         }
         alert_.alert(kTitle + QString::fromUtf8("<<<   5+6  手 運行位置不正常  >>>"), AlertButtons::Ok);
+        notHomed({kZ, kZ2});
         handCycleFailures = 0;
         handTries = 0;
         t_.handsState = 0;
@@ -185,6 +201,7 @@ void HandsCoordination::fiveUnits() {
             return;
         }
         alert_.alert(kTitle + QString::fromUtf8("<<<   5 手 運行位置不正常  >>>"), AlertButtons::Ok);
+        notHomed({kZ});
         handTries = 0;
         t_.unitCell(kZ, kState) = kIdle;
         t_.handsState = 0;

@@ -3,6 +3,7 @@
 #include "machine/MotionPause.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace qv {
 
@@ -19,6 +20,10 @@ struct MachineTables;
 // `handsState` holds the phase: 0 idle, 1 short moves, 2 the second phase,
 // 3 (five-unit machines) the third phase. The machine cycle calls PH6921 on
 // every tick on which handsMode and handsState are both above 0.
+//
+// When it gives up (message box, or the machine stopped with reason 3 or 4),
+// the hands it was homing are marked not homed: only a reference run moves
+// them until a good one clears the mark.
 class HandsCoordination {
 public:
     static constexpr float kSpacing = 1.5f;   // s between two hand command phases
@@ -41,6 +46,7 @@ private:
     // D310 = `handshake`, the move block, then the 1.5 s spacing starts.
     void handCommand(int u, int32_t handshake, int32_t direction, double speed, double distance);
     void stopMachine(int16_t reason, int triples);
+    void notHomed(std::initializer_list<int> hands);
 
     MachineTables& t_;
     PlcLink& link_;

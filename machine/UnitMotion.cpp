@@ -144,6 +144,13 @@ void UnitMotion::stall(int u) {
             position -= travelled;
     }
     t_.unitCell(u, kTarget) = position;
+    if (t_.unitCell(u, kDistance) <= 0) {
+        // A hand command: it has no distance to fall short of and leaves the
+        // row's position alone, so the next polls simply end it.
+        for (int k : {kBusy, kProgress, kDistance, kTravelled}) t_.unitCell(u, k) = 0;
+        t_.unitCell(u, kLastTravelled) = kNoValue;
+        return;
+    }
     for (int k : {kBusy, kProgress, kDistance, kTravelled, kCorrectionInEffect}) t_.unitCell(u, k) = 0;
     t_.unitCell(u, kLastTravelled) = kNoValue;
     t_.unitFaults[u] = unitFault::kStalled;
@@ -286,6 +293,8 @@ void UnitMotion::adlc7a2(int32_t) {
     if (t_.machineStopped == 1) return;
     const int n = unitsInUse();
     for (int u = 1; u <= n; ++u) {
+        // The waits below yield: a stop made meanwhile holds for the rest of the call.
+        if (t_.machineStopped == 1) return;
         const float state = t_.unitCell(u, kState);
         if (t_.unitCell(u, kBusy) != 0 || state < 5 || state == kFaulted) continue;
         if (referenceStep(u)) return;
@@ -300,6 +309,7 @@ bool UnitMotion::referenceStep(int u) {
     if (isTurntable(u)) {
         // The turntable's own handshake must be down before its reference run.
         pause_.yielding(kCommandPause);
+        if (t_.machineStopped == 1) return true;
         if (!link_.read(handshakeWord(u), 1)) return true;
         if (link_.value(1) != 0) {
             pause_.yielding(kCommandPause);
@@ -359,8 +369,8 @@ bool UnitMotion::referenceStep(int u) {
             state = 8;
             return true;
         }
-        if (t_.unitCell(u, kTravelled) != t_.unitCell(u, kReferenceCheck)) {
-            t_.unitCell(u, kReferenceCheck) = t_.unitCell(u, kTravelled);
+        if (t_.unitCell(u, kTravelled) != t_.unitCell(u, unit::kReferenceCheck)) {
+            t_.unitCell(u, unit::kReferenceCheck) = t_.unitCell(u, kTravelled);
             t_.unitCell(u, kCommandTime) = now();
             return false;
         }
@@ -370,10 +380,11 @@ bool UnitMotion::referenceStep(int u) {
             state = 8;
         } else {
             pause_.yielding(kCommandPause);
+            if (t_.machineStopped == 1) return true;
             link_.write(reg::unitMoveBlock(u), {2, kBackoffSpeed, kBackoffSteps, kBackoffRamp});
             ++referenceRetries[size_t(u)];
             if (referenceRetries[size_t(u)] < kReferenceTries) {
-                t_.unitCell(u, kReferenceCheck) = t_.unitCell(u, kTravelled);
+                t_.unitCell(u, unit::kReferenceCheck) = t_.unitCell(u, kTravelled);
                 t_.unitCell(u, kCommandTime) = now();
                 return true;
             }
@@ -389,7 +400,7 @@ bool UnitMotion::referenceStep(int u) {
             referenceFailed_[size_t(u)] = true;
             state = 8;
         }
-        t_.unitCell(u, kReferenceCheck) = t_.unitCell(u, kTravelled);
+        t_.unitCell(u, unit::kReferenceCheck) = t_.unitCell(u, kTravelled);
         t_.unitCell(u, kCommandTime) = now();
     }
 

@@ -28,7 +28,10 @@ struct MachineTables;
 // state 9. A reference run that does not find the reference point marks the
 // unit not homed (a turntable is held in state 9). A marked unit is moved by
 // reference runs only; any other move command for it stops the machine with
-// stopReason 7. A good reference run clears the mark.
+// stopReason 7. A good reference run clears the mark. A hand command of the
+// hands coordination (state 2 without a distance) has no target to miss and
+// is simply ended. A stop made while a reference step yields holds: no move
+// is sent after it.
 class UnitMotion {
 public:
     using MessageText = std::function<QString(int16_t)>;

@@ -144,6 +144,11 @@ TEST(Hands, SixUnitsThatStayInState0PushOnceThenShowTheMessage) {
     EXPECT_EQ(r.hands.handCycleFailures, 0);
     EXPECT_EQ(r.hands.handTries, 0);
     EXPECT_EQ(r.t.machineStopped, 0);
+    for (int u : {Z, Z2}) {
+        EXPECT_EQ(r.t.unitFaults[u], unitFault::kNotHomed) << "hand " << u;
+        int32_t target = 1000;
+        EXPECT_EQ(requestUnitMove(r.t, int16_t(u), target), -1) << "hand " << u;
+    }
 }
 
 TEST(Hands, AlternativeBuildStuckInState0StopsTheMachineWithReason3) {
@@ -158,6 +163,17 @@ TEST(Hands, AlternativeBuildStuckInState0StopsTheMachineWithReason3) {
     EXPECT_EQ(commands, 2);
     EXPECT_EQ(r.writtenTo(reg::signalTriple(1)), std::vector<int32_t>{200});
     EXPECT_TRUE(r.writtenTo(reg::signalTriple(2)).empty());
+    // The hand was moved by commands its row does not follow: only a homing moves it now.
+    EXPECT_EQ(r.t.unitFaults[Z], unitFault::kNotHomed);
+    int32_t target = 1000;
+    EXPECT_EQ(requestUnitMove(r.t, Z, target), -1);
+    r.units->forcePlcState(Z, std::nullopt);
+    r.t.machineStopped = 0;
+    int32_t home = 0;
+    ASSERT_EQ(requestUnitMove(r.t, Z, home), 0);
+    ASSERT_TRUE(r.runUntil([&] { return r.homed(Z); }, 120));
+    target = 1000;
+    EXPECT_EQ(requestUnitMove(r.t, Z, target), 0);
 }
 
 TEST(Hands, FiveUnitsInState1AtTheSecondPhaseMoveUpTwoThirdsOfTheTravel) {
@@ -201,6 +217,7 @@ TEST(Hands, FiveUnitsInState3AtTravelHeightStopOnTheFourthCall) {
     EXPECT_EQ(r.writtenTo(reg::signalTriple(1)), std::vector<int32_t>{200});
     EXPECT_EQ(r.writtenTo(reg::signalTriple(2)), std::vector<int32_t>{200});
     EXPECT_EQ(r.t.handsState, 0);
+    EXPECT_EQ(r.t.unitFaults[Z], unitFault::kNotHomed);
 }
 
 TEST(Hands, FiveUnitsThirdPhaseWithoutState1ShowsTheMessage) {
@@ -219,6 +236,7 @@ TEST(Hands, FiveUnitsThirdPhaseWithoutState1ShowsTheMessage) {
     EXPECT_EQ(commands, 3);
     EXPECT_EQ(r.t.unitCell(Z, unit::kState), 0);
     EXPECT_EQ(r.t.machineStopped, 0);
+    EXPECT_EQ(r.t.unitFaults[Z], unitFault::kNotHomed);
 }
 
 TEST(Hands, AHandReferenceRunInState2IsHandedToTheCoordination) {
@@ -244,6 +262,75 @@ TEST(Hands, CommandsComeAtMostEvery1Point5Seconds) {
     ASSERT_GE(at.size(), 3u);
     for (size_t i = 1; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 1500);
 }
+
+TEST(Hands, AHandCommandThePlcDoesNotRunEndsWithoutAFault) {
+    HandsRig r(MachineProfile::FiveUnits);
+    r.units->forcePlcState(Z, 3);
+    r.placeHand(Z, 3000);
+    // The supervision cells as the tables hold them at program start.
+    r.t.unitCell(Z, unit::kLastTravelled) = 0;
+    r.t.unitCell(Z, unit::kLastChangeTime) = 0;
+    r.units->stallNextMove(Z, 0);
+    r.t.handsState = 1;
+    r.runFor(10);
+    EXPECT_EQ(r.t.machineStopped, 0);
+    EXPECT_EQ(r.t.unitFaults[Z], 0);
+    EXPECT_EQ(r.t.unitCell(Z, unit::kPosition), 3000);
+    int commands = 0;
+    for (const auto& b : r.blocks(Z)) commands += b.at(3) == 700;
+    EXPECT_GE(commands, 3) << "the coordination goes on";
+}
+
+// A handler stops the machine while a hand command or recovery push waits
+// (the waits yield): nothing is moved after the stop.
+struct HandStopCase {
+    const char* name;
+    MachineProfile profile;
+    std::function<void(HandsRig&)> start;
+    std::function<bool(HandsRig&)> when;
+    std::vector<int> notSent;  // hands whose move the stop held back
+};
+void PrintTo(const HandStopCase& c, std::ostream* os) { *os << c.name; }
+class HandStops : public ::testing::TestWithParam<HandStopCase> {};
+
+TEST_P(HandStops, SendNoMoveAfterTheStop) {
+    const HandStopCase& c = GetParam();
+    HandsRig r(c.profile);
+    c.start(r);
+    r.stopAtYield([&] { return c.when(r); });
+    ASSERT_TRUE(r.runUntil([&] { return r.t.machineStopped == 1; }, 60));
+    r.runFor(1);
+    EXPECT_FALSE(r.movedSince(r.stopMark));
+    for (int u : c.notSent) EXPECT_EQ(r.t.unitCell(u, unit::kState), 0) << "no move waited for, hand " << u;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hands, HandStops,
+    ::testing::Values(
+        HandStopCase{"HandCommand", MachineProfile::FiveUnits,
+                     [](HandsRig& r) {
+                         r.units->forcePlcState(Z, 3);
+                         r.t.handsState = 1;
+                     },
+                     [](HandsRig& r) { return !r.writtenTo(reg::kHandHandshake).empty(); },
+                     {Z}},
+        HandStopCase{"SecondHandOfACycle", MachineProfile::SixUnits,
+                     [](HandsRig& r) {
+                         r.units->forcePlcState(Z, 0);
+                         r.units->forcePlcState(Z2, 0);
+                         r.t.handsState = 1;
+                     },
+                     [](HandsRig& r) { return !r.blocks(Z).empty(); },
+                     {Z2}},
+        HandStopCase{"RecoveryPush", MachineProfile::SixUnits,
+                     [](HandsRig& r) {
+                         r.units->forcePlcState(Z, 0);
+                         r.units->forcePlcState(Z2, 0);
+                         r.t.handsState = 1;
+                     },
+                     [](HandsRig& r) { return r.hands.handCycleFailures == 1; },
+                     {Z, Z2}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Hands, NothingIsCommandedOnceTheMachineStoppedInTheTick) {
     HandsRig r(MachineProfile::FiveUnits);

@@ -361,6 +361,20 @@ const MotionCase kCases[] = {
          EXPECT_EQ(blocksText({r.blocks(Z2).at(0)}), blocksText(B{{1, 3000, 1000, 200}}));
          EXPECT_TRUE(r.blocks(Z).empty());
      }},
+
+    {"SixUnitsStep31ServesUnit6AndChecksItBeforeY", MachineProfile::SixUnits,
+     [](UnitRig& r) {
+         r.place(Z, 3000);   // the first hand down: it must not count
+         r.place(Z2, 500);  // the second hand up: PLC state 0 on this build
+         r.t.gantrySequence[1] = 31;
+         r.t.unitCell(Y, unit::kPendingTarget) = 3000;
+     },
+     [](UnitRig& r) { return !r.blocks(Y).empty() || r.t.machineStopped == 1; },
+     [](UnitRig& r) {
+         EXPECT_EQ(r.t.machineStopped, 0);
+         EXPECT_EQ(blocksText({r.blocks(Y).at(0)}), blocksText(B{{1, 3000, 3000, 200}}));
+         EXPECT_EQ(r.t.unitCell(Z, unit::kPendingTarget), UnitRig::kTravelHeight);
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Units, UnitStates, ::testing::ValuesIn(kCases),
@@ -432,6 +446,22 @@ TEST_F(Poll, StartsHandsOnlyWhenXAndYStandUnlessOverlapIsAllowed) {
     EXPECT_EQ(r.blocks(Z).size(), 1u);
 }
 
+TEST_F(Poll, ASearchCheckComparesWithTheLastCheckAndLeavesThePositionAlone) {
+    r.place(X, 5000);
+    r.t.unitCell(X, unit::kState) = 7;
+    r.t.unitCell(X, unit::kCommandTime) = r.rig.clock.secondsSinceMidnight() - 4;
+    r.t.unitCell(X, unit::kReferenceCheck) = 123;  // the travelled value at the last check
+    r.tick();
+    EXPECT_EQ(r.t.unitCell(X, unit::kReferenceCheck), 0) << "the new travelled value is remembered";
+    EXPECT_EQ(r.t.unitCell(X, unit::kPosition), 5000);
+    EXPECT_TRUE(r.blocks(X).empty()) << "it moved since the last check: no back-off";
+    // No change by the next check: the back-off.
+    r.runFor(3.6);
+    EXPECT_EQ(blocksText(r.blocks(X)), blocksText(B{{2, 200, 25, 2000}}));
+    EXPECT_EQ(r.motion.referenceRetries[X], 1);
+    EXPECT_EQ(r.t.unitCell(X, unit::kPosition), 5000);
+}
+
 TEST_F(Poll, WhileTheNoProgressMessageIsOpenTheCycleIsHeld) {
     r.place(X, 250);
     r.units->breakReferencePoint(X);
@@ -454,6 +484,65 @@ TEST_F(Poll, WhileTheNoProgressMessageIsOpenTheCycleIsHeld) {
     EXPECT_EQ(r.alert.shown().size(), 1u);
     EXPECT_GT(r.mark(), exchangesAtShow) << "the tick goes on once it is closed";
 }
+
+// A handler stops the machine while a reference step waits (the waits
+// yield): no move may be sent after that stop, and the run goes on once the
+// machine runs again.
+struct StopCase {
+    const char* name;
+    std::function<void(UnitRig&)> start;
+    std::function<bool(UnitRig&)> when;  // the yield at which the stop comes
+    std::function<bool(UnitRig&)> resumed;
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+class StopWhileAReferenceStepWaits : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopWhileAReferenceStepWaits, SendsNoMoveAfterTheStop) {
+    const StopCase& c = GetParam();
+    UnitRig r(MachineProfile::FiveUnits);
+    c.start(r);
+    r.stopAtYield([&] { return c.when(r); });
+    r.tick();
+    ASSERT_EQ(r.t.machineStopped, 1);
+    EXPECT_FALSE(r.movedSince(r.stopMark));
+    r.t.machineStopped = 0;
+    EXPECT_TRUE(r.runUntil([&] { return c.resumed(r); }, 60));
+}
+
+const StopCase kStopCases[] = {
+    {"TurntableHandshakeWait",
+     [](UnitRig& r) {
+         r.place(1, 2000);
+         ASSERT_EQ(request(r.t, 1, 0), 0);
+     },
+     [](UnitRig&) { return true; },
+     [](UnitRig& r) { return r.idle(1) && r.units->position(1) == 0 && r.t.unitFaults[1] == 0; }},
+
+    {"WaitBeforeABackoff",
+     [](UnitRig& r) {
+         // A search that has made no progress for more than 3.5 s.
+         r.place(X, 5000);
+         r.t.unitCell(X, unit::kState) = 7;
+         r.t.unitCell(X, unit::kCommandTime) = r.rig.clock.secondsSinceMidnight() - 4;
+         r.t.unitCell(X, unit::kReferenceCheck) = 0;
+     },
+     [](UnitRig&) { return true; },
+     [](UnitRig& r) { return r.motion.referenceRetries[X] == 1 && r.blocks(X).size() == 1; }},
+
+    {"TurntableFinishThenASearchDue",
+     [](UnitRig& r) {
+         r.place(1, 0);
+         ASSERT_EQ(request(r.t, 1, 0), 0);
+         r.place(Y, 250);
+         r.t.unitCell(Y, unit::kState) = 6;
+         r.t.unitCell(Y, unit::kCommandTime) = r.rig.clock.secondsSinceMidnight() - 2;
+     },
+     [](UnitRig& r) { return !r.writtenTo(reg::kTurntableHandshake).empty(); },
+     [](UnitRig& r) { return r.idle(Y) && r.units->position(Y) == 0; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Units, StopWhileAReferenceStepWaits, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class RefusedUnits : public ::testing::TestWithParam<int16_t> {};
 TEST_P(RefusedUnits, AreRefusedByTheMoveRequestAndChangeNothing) {

@@ -11,6 +11,7 @@
 #include "store/MachineTables.h"
 #include "tests/machine/SimRig.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -95,6 +96,22 @@ struct UnitRig {
         return v;
     }
     size_t mark() const { return rig.plc.exchanges().size(); }
+    // True when a move block other than four zeros went to any unit since `from`.
+    bool movedSince(size_t from) const {
+        for (const auto& w : rig.plc.writesSince(from))
+            for (int u = 1; u <= 6; ++u)
+                if (w.firstRegister == reg::unitMoveBlock(u) &&
+                    std::any_of(w.values.begin(), w.values.end(), [](int32_t v) { return v != 0; }))
+                    return true;
+        return false;
+    }
+    // At the first yield at which `when` holds, another handler stops the
+    // machine; stopMark is the exchange count at that moment.
+    void stopAtYield(std::function<bool()> when) {
+        stopWhen_ = std::move(when);
+        watchForStop();
+    }
+    size_t stopMark = 0;
 
     SimRig rig;
     std::shared_ptr<UnitModel> units;
@@ -107,6 +124,18 @@ struct UnitRig {
     MachineSteps steps;
     MachineCycle cycle{t, rig.link, rig.clock, rig.yielder, steps};
     int gantryCalls = 0;
+
+private:
+    void watchForStop() {
+        rig.yielder.schedule([this] {
+            if (!stopWhen_) return;
+            if (!stopWhen_()) return watchForStop();
+            t.machineStopped = 1;
+            stopMark = mark();
+            stopWhen_ = nullptr;
+        });
+    }
+    std::function<bool()> stopWhen_;
 };
 
 inline std::string blocksText(const std::vector<std::vector<int32_t>>& blocks) {
