@@ -50,15 +50,12 @@ void MachineCycle::Timer1_Timer() {
 }
 
 void MachineCycle::tick() {
-    if (t_.machineStopped == 0) {
-        const bool badUnitStatus = steps_.adlc7a ? steps_.adlc7a() : false;
-        if (!badUnitStatus) {
-            if (t_.transferSequence[0] > 0 && steps_.ttccwto) steps_.ttccwto();
-            if (t_.swapSequence[1] > 0 && steps_.pswapzx) steps_.pswapzx();
-            if (steps_.to5555as) steps_.to5555as(0);
-            if (t_.handsMode > 0 && t_.handsState > 0 && steps_.PH6921) steps_.PH6921();
-            if (steps_.adlc7a2) steps_.adlc7a2();
-        }
+    // A unit or sequence step that fails ends only those steps: the stop input,
+    // the balances and the outputs below must still be served on every tick.
+    try {
+        unitAndSequenceSteps();
+    } catch (const std::exception& e) {
+        qCWarning(lcMachine) << "unit and sequence steps stopped:" << e.what();
     }
 
     yielder_.yieldNow();
@@ -75,16 +72,29 @@ void MachineCycle::tick() {
     adlc7b();
 }
 
+void MachineCycle::unitAndSequenceSteps() {
+    if (t_.machineStopped != 0) return;
+    const bool badUnitStatus = steps_.adlc7a ? steps_.adlc7a() : false;
+    if (badUnitStatus) return;
+    if (t_.transferSequence[0] > 0 && steps_.ttccwto) steps_.ttccwto();
+    if (t_.swapSequence[1] > 0 && steps_.pswapzx) steps_.pswapzx();
+    if (steps_.to5555as) steps_.to5555as(0);
+    if (t_.handsMode > 0 && t_.handsState > 0 && steps_.PH6921) steps_.PH6921();
+    if (steps_.adlc7a2) steps_.adlc7a2();
+}
+
 void MachineCycle::adlc7d() {
     // Turntable handshake words, while the turntable screen is open.
     if (t_.unitHandshakePoll > 0 && link_.read(reg::kTurntableHandshake, 2)) {
         const int32_t first = link_.value(1);
         if (first == 0 || first == 1) {
-            t_.unitHandshakeFlags[1] = int16_t(first);
-            if (const auto second = tryInt16(link_.value(2)))
+            // The two words go together: a second one out of range keeps both.
+            if (const auto second = tryInt16(link_.value(2))) {
+                t_.unitHandshakeFlags[1] = int16_t(first);
                 t_.unitHandshakeFlags[2] = *second;
-            else
+            } else {
                 qCWarning(lcMachine) << "D1282 out of range:" << link_.value(2);
+            }
         }
     }
 

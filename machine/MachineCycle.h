@@ -41,6 +41,7 @@ public:
 
 private:
     void tick();
+    void unitAndSequenceSteps();
     void sendSignalTriples();
 
     MachineTables& t_;

@@ -69,22 +69,31 @@ void PlcLink::PLCPPPb2(const QByteArray& commandText, int16_t firstRegister, int
     port_.takeError();
     bool serialError = !port_.output(frame);
 
+    // The reply of a timed-out exchange may still come, ahead of this one's.
+    // When it has this reply's length it would pass every check, so this
+    // reply is only taken when nothing more comes in within its wait.
+    const bool staleMayLead = lastTimedOut_ && lastExpected_ == expected;
     const float t0 = clock_.secondsSinceMidnight();
     bool timedOut = false;
     for (;;) {
         const float now = clock_.secondsSinceMidnight();
         const float waited = std::fabs(now - t0);
         if (waited > kReplyTimeout) {
-            plcTimeoutTime = now;
-            timedOut = true;
+            if (!(staleMayLead && port_.bytesAvailable() == expected)) {
+                plcTimeoutTime = now;
+                timedOut = true;
+            }
             break;
         }
-        if (port_.bytesAvailable() >= expected) break;
+        const int got = port_.bytesAvailable();
+        if (got > expected || (got == expected && !staleMayLead)) break;
         port_.waitForBytes(int(std::ceil((kReplyTimeout - waited) * 1000.0f)) + 1);
     }
     dataText = trimSpaces(port_.input());
     serialError = port_.takeError() || serialError;
     if (timedOut) ++timeouts_;
+    lastTimedOut_ = timedOut;
+    lastExpected_ = expected;
 
     lastFault_ = checkReply(dataText, expected);
     if (serialError || lastFault_ != ReplyFault::None) errorFlag = 1;

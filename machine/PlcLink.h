@@ -19,7 +19,9 @@ class Yielder;
 // Before each request the input still pending is thrown away, and a reply is
 // taken only when it is well framed (expected length, STX, ETX, checksum);
 // otherwise the exchange's errorFlag is 1 and a read leaves plcBuffer as it
-// was, so that the caller keeps its last good values.
+// was, so that the caller keeps its last good values. After a time-out the
+// next exchange of the same reply length waits out its whole reply time, so
+// that a late reply followed by its own is not taken for its own.
 class PlcLink {
 public:
     static constexpr float kReplyTimeout = 0.35f;  // s
@@ -69,6 +71,8 @@ private:
     Timebase& pause_;
     ReplyFault lastFault_ = ReplyFault::None;
     bool failing_ = false;
+    bool lastTimedOut_ = false;  // the last exchange's reply may still come
+    int lastExpected_ = 0;       // and would have this length
     long exchanges_ = 0;
     long failed_ = 0;
     long timeouts_ = 0;

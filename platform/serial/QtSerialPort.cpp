@@ -48,8 +48,9 @@ bool QtSerialPort::open(int comPort, QString* error) {
     if (!port_.setStopBits(QSerialPort::OneStop)) return fail(QStringLiteral("stop bits"));
     if (!port_.setFlowControl(QSerialPort::NoFlowControl)) return fail(QStringLiteral("flow control"));
     // A pseudo-terminal has no modem lines; that is no reason to refuse it.
-    if (!port_.setDataTerminalReady(true) || !port_.setRequestToSend(true))
-        qCDebug(lcMachine) << "serial port" << device << "has no DTR/RTS:" << port_.errorString();
+    // A real line that cannot raise DTR and RTS is not the PLC's port.
+    if (!tolerated(port_.setDataTerminalReady(true), "DTR")) return fail(QStringLiteral("DTR"));
+    if (!tolerated(port_.setRequestToSend(true), "RTS")) return fail(QStringLiteral("RTS"));
     port_.clearError();
     port_.clear(QSerialPort::AllDirections);
     error_ = false;

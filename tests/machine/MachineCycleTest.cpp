@@ -296,6 +296,11 @@ TEST_F(Cycle, TurntableHandshakeWordsAreTakenWhenTheFirstIsZeroOrOne) {
     tick();
     EXPECT_EQ(t.unitHandshakeFlags[1], 1);
     EXPECT_EQ(t.unitHandshakeFlags[2], 0);
+    rig.plc.setItem(1280, 0);
+    rig.plc.setItem(1282, 40000);  // no 16-bit word: neither flag is taken
+    tick();
+    EXPECT_EQ(t.unitHandshakeFlags[1], 1);
+    EXPECT_EQ(t.unitHandshakeFlags[2], 0);
     t.unitHandshakePoll = 0;
     const size_t before = rig.plc.exchanges().size();
     tick();
@@ -419,6 +424,27 @@ TEST_F(Cycle, AValueOutOfRangeDropsItsRequestAndTheTickGoesOn) {
     EXPECT_EQ(describe(tick()), describe({{514, {100}}}));
     EXPECT_EQ(t.plcTripleRequests[1], -1);
     EXPECT_EQ(t.outputTimers[7], 0);
+}
+
+TEST_F(Cycle, AFailingUnitStepStillLetsTheStopInputBalancesAndOutputsRun) {
+    emptyMailboxes();
+    cycle.stopPollSetting = 999;
+    rig.plc.setItem(1646, 1);
+    int unitPolls = 0, sequences = 0, balanceReads = 0;
+    steps.adlc7a = [&]() -> bool {
+        ++unitPolls;
+        throw std::runtime_error("bad unit cell");
+    };
+    steps.to5555as = [&](int32_t) { ++sequences; };
+    steps.get888 = [&] { ++balanceReads; };
+    t.outputTimers[3] = 1;
+    EXPECT_EQ(describe(tick()), describe({{504, {100}}}));
+    EXPECT_EQ(t.machineStopped, 1);
+    EXPECT_EQ(t.stopReason, 2);
+    EXPECT_EQ(unitPolls, 1);
+    EXPECT_EQ(sequences, 0);  // the rest of the unit and sequence steps is skipped
+    EXPECT_EQ(balanceReads, 1);
+    EXPECT_FALSE(cycle.tickInProgress());
 }
 
 TEST_F(Cycle, AStepThatThrowsEndsOnlyItsTick) {

@@ -145,6 +145,41 @@ TEST_F(Link, ALateReplyIsNotReadIntoTheNextExchange) {
     EXPECT_EQ(link.value(1), 0);
 }
 
+// On a paced line the late reply comes in whole before the next one's own:
+// with the same length it would pass every check.
+TEST_F(Link, ALateReplyAheadOfTheNextReplyOnAPacedLineIsNotTakenForIt) {
+    plc.setCharTimeNs(1'000'000);
+    plc.setItem(310, 1);
+    plc.setItem(1646, 0);
+    link.plcBuffer[1] = 77;
+    plc.injectFault(SimFault::late(700'000'000));  // lands just before the next reply
+    EXPECT_FALSE(link.read(310, 1));
+    EXPECT_FALSE(link.read(1646, 1));
+    EXPECT_EQ(link.lastFault(), ReplyFault::WrongLength);
+    EXPECT_EQ(link.plcBuffer[1], 77);
+    rig.settle();
+    ASSERT_TRUE(link.read(1646, 1));
+    EXPECT_EQ(link.value(1), 0);
+}
+
+TEST_F(Link, AReplyLostForGoodStillLetsTheNextOfItsLengthThrough) {
+    plc.setCharTimeNs(1'000'000);
+    plc.setItem(1646, 0);
+    plc.injectFault(SimFault::noReply());
+    EXPECT_FALSE(link.read(310, 1));
+    const float armed = link.plcTimeoutTime;
+    const qint64 start = rig.nowMs();
+    ASSERT_TRUE(link.read(1646, 1));
+    EXPECT_EQ(link.value(1), 0);
+    EXPECT_EQ(link.plcTimeoutTime, armed);  // waiting out the reply time is no time-out
+    EXPECT_LT(rig.secondsSince(start), 0.75);  // back-off, then the whole reply time
+    // The line is trusted again: the next reply is taken as soon as it is in.
+    rig.settle();
+    const qint64 again = rig.nowMs();
+    ASSERT_TRUE(link.read(1646, 1));
+    EXPECT_LT(rig.secondsSince(again), 0.1);
+}
+
 TEST_F(Link, ALateReplyArrivingDuringTheNextExchangeFailsItInsteadOfBeingDecoded) {
     plc.setItem(310, 1);
     plc.setItem(1646, 0);
@@ -175,7 +210,8 @@ TEST_P(Backoff, FollowsARecentTimeOutAndYieldsWhileItWaits) {
     const int yieldsBefore = rig.yielder.yields();
     const qint64 start = rig.nowMs();
     ASSERT_TRUE(link.read(310, 1));
-    const double took = rig.secondsSince(start);
+    // From the call to the request on the line.
+    const double took = (plc.exchanges().back().atNs / 1'000'000 - start) / 1000.0;
     if (GetParam().delayed) {
         EXPECT_GE(took, 0.35);
         EXPECT_LT(took, 0.40);
