@@ -137,16 +137,22 @@ bool MonthHistory::writeLineFiles(int32_t& recNo, QByteArrayView key, bool cumul
     const QString cumulativePath = QString::fromLatin1(tables_.cumulativeLinePath);
     std::optional<RecordFile> monthly, cumulative, side;
     QString monthlyPlace, cumulativePlace;
+    bool monthlyNew = false, cumulativeNew = false, sideNew = false;
     step([&] {
         monthlyPlace = placeOf(monthlyPath);
         monthly.emplace(monthlyPlace, LineRecord::kLength);
+        monthlyNew = monthly->byteSize() == 0;
     });
     if (cumulativeKnown) step([&] {
             cumulativePlace = placeOf(cumulativePath);
             cumulative.emplace(cumulativePlace, LineRecord::kLength);
+            cumulativeNew = cumulative->byteSize() == 0;
             lineCountOut = int32_t(std::min<int64_t>(cumulative->count(), std::numeric_limits<int32_t>::max()));
         });
-    step([&] { side.emplace(placeOf(sidePath), NominalAmountsRecord::kLength); });
+    step([&] {
+        side.emplace(placeOf(sidePath), NominalAmountsRecord::kLength);
+        sideNew = side->byteSize() == 0;
+    });
 
     bool wroteMonthly = false;
     if (recNo > 0) {
@@ -155,12 +161,12 @@ bool MonthHistory::writeLineFiles(int32_t& recNo, QByteArrayView key, bool cumul
         step([&] {
             if (!side) throw FileError(QStringLiteral("%1 is not open").arg(sidePath));
             side->write(recNo, nominalAmountsBuffer.encode(), '\0');
-            side->close();
+            closeWritten(*side, sideNew);
         });
         step([&] {
             if (!monthly) throw FileError(QStringLiteral("%1 is not open").arg(monthlyPath));
             putLine(*monthly, recNo, bytes);
-            monthly->close();
+            closeWritten(*monthly, monthlyNew);
             wroteMonthly = true;
         });
         if (cumulative && cumulative->count() > kCumulativeLimit) {
@@ -172,12 +178,15 @@ bool MonthHistory::writeLineFiles(int32_t& recNo, QByteArrayView key, bool cumul
             });
             // Whether or not the full file could be set aside, the record goes on.
             step([&] {
-                if (!cumulative) cumulative.emplace(placeOf(cumulativePath), LineRecord::kLength);
+                if (!cumulative) {
+                    cumulative.emplace(placeOf(cumulativePath), LineRecord::kLength);
+                    cumulativeNew = cumulative->byteSize() == 0;
+                }
             });
         }
         if (cumulative) step([&] {
                 cumulative->write(cumulative->count() + 1, bytes);
-                cumulative->close();
+                closeWritten(*cumulative, cumulativeNew);
             });
     } else {
         ok = false;

@@ -68,6 +68,11 @@ void MonthHistory::putLine(RecordFile& f, int64_t n, const QByteArray& bytes) {
     f.write(n, bytes);
 }
 
+void MonthHistory::closeWritten(RecordFile& f, bool wasEmpty) {
+    f.close();
+    if (wasEmpty) syncFolderOf(f.path());
+}
+
 MonthHistoryReader MonthHistory::readerOf(const QString& systemPath, int length) const {
     auto hit = places_.constFind(systemPath);
     if (hit != places_.constEnd()) {
@@ -165,9 +170,11 @@ bool MonthHistory::appendToMonth(int32_t& recNo, QByteArrayView key) {
                   &cPath = monthPath(kWeighSide, key);
     std::optional<RecordFile> a, b, c;
     int64_t count = -1;
+    bool aNew = false, bNew = false, cNew = false;
     try {
         a.emplace(placeOf(aPath), LineRecord::kLength);
         count = a->count();
+        aNew = a->byteSize() == 0;
     } catch (const FileError& e) {
         // Without the history's count there is no safe record number: a side
         // record written now could overwrite another recipe's.
@@ -183,8 +190,14 @@ bool MonthHistory::appendToMonth(int32_t& recNo, QByteArrayView key) {
             qCWarning(lcStore) << "month history" << key.toByteArray() << ":" << e.what();
         }
     };
-    step([&] { b.emplace(placeOf(bPath), NominalAmountsRecord::kLength); });
-    step([&] { c.emplace(placeOf(cPath), WeighResultsRecord::kLength); });
+    step([&] {
+        b.emplace(placeOf(bPath), NominalAmountsRecord::kLength);
+        bNew = b->byteSize() == 0;
+    });
+    step([&] {
+        c.emplace(placeOf(cPath), WeighResultsRecord::kLength);
+        cNew = c->byteSize() == 0;
+    });
 
     if (recNo == 0) recNo = int32_t(count + 1);
     if (recNo < 0) return false;
@@ -199,16 +212,16 @@ bool MonthHistory::appendToMonth(int32_t& recNo, QByteArrayView key) {
     step([&] {
         if (!b) throw FileError(QStringLiteral("%1 is not open").arg(bPath));
         b->write(recNo, nominalAmountsBuffer.encode(), '\0');
-        b->close();
+        closeWritten(*b, bNew);
     });
     step([&] {
         if (!c) throw FileError(QStringLiteral("%1 is not open").arg(cPath));
         c->write(recNo, weighResultsBuffer.encode(), '\0');
-        c->close();
+        closeWritten(*c, cNew);
     });
     step([&] {
         putLine(*a, recNo, lineBuffer.encode());
-        a->close();
+        closeWritten(*a, aNew);
     });
     return ok;
 }

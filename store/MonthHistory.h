@@ -96,6 +96,9 @@ private:
     // Writes line record n; records skipped over by a write beyond the end
     // become blank line records.
     static void putLine(RecordFile& f, int64_t n, const QByteArray& bytes);
+    // Closes a file an append wrote (its data on disk); one that was empty
+    // when opened may have just been created, so its folder entry is synced too.
+    static void closeWritten(RecordFile& f, bool wasEmpty);
 
     const DataRoot& root_;
     const Clock& clock_;

@@ -222,7 +222,13 @@ void RecipeStore::measureSlotDeviation(int32_t recipeNo, QByteArray& codeOut, in
     // A number beyond 16 bits is no slot: the read is refused like record 0.
     int16_t rec = recipeNo >= 1 && recipeNo <= kRecords ? int16_t(recipeNo) : int16_t(0);
     int16_t err = 0;
-    accessRecipeStore(kRead, rec, storeInDoneOut, err);
+    if (storeInDoneOut == kMain || storeInDoneOut == kWaiting) {
+        accessRecipeStore(kRead, rec, storeInDoneOut, err);
+    } else {
+        // Any other code would make the read a move or a clear of slots.
+        qCWarning(lcStore) << "slot judged without a store:" << storeInDoneOut;
+        recipeBuffer = RecipeRecord();
+    }
 
     targetOut = 0;
     storeInDoneOut = 0;

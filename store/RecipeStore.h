@@ -90,6 +90,7 @@ public:
     // dispensed lines; recipeLineCount; targetOut / dispensedOut = grams of the
     // line with the largest relative deviation among the kinds that
     // `dispensedKinds` names (targetOut 0 and dispensedOut untouched when none).
+    // A store code other than 0 or 1 reads nothing and leaves a blank buffer.
     void measureSlotDeviation(int32_t recipeNo, QByteArray& codeOut, int16_t& storeInDoneOut, float& dispensedOut,
                               float& targetOut);
 

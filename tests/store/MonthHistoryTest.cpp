@@ -191,6 +191,27 @@ TEST_F(MonthHistoryTest, AMissingMonthCountsZeroAndStartsAtRecordOne) {
     EXPECT_EQ(a("2512").size(), 640);
 }
 
+TEST_F(MonthHistoryTest, AGivenRecordNumberIsWrittenThere) {
+    fill("ONE", 1);
+    ASSERT_EQ(call(MonthHistory::kWrite, 0), 1);
+    fill("THREE", 3);
+    EXPECT_EQ(call(MonthHistory::kWrite, 3), 3);
+    const LineRecord three = history.lineBuffer;
+    EXPECT_EQ(a().size(), 3 * 640);
+    EXPECT_EQ(a().mid(640, 640), LineRecord().encode());  // the record skipped over is blank
+    EXPECT_EQ(a().mid(1280), three.encode());
+    EXPECT_EQ(NominalAmountsRecord::decode(b().mid(120)).amounts[0], 3.0f);
+    EXPECT_EQ(WeighResultsRecord::decode(c().mid(240)).targetGramsX100[0], 3000.0f);
+
+    fill("ONE AGAIN", 4);
+    EXPECT_EQ(call(MonthHistory::kWrite, 1), 1);
+    EXPECT_EQ(call(MonthHistory::kCount, 0), 3);
+    EXPECT_EQ(LineRecord::decode(a().left(640)).code, fitField("ONE AGAIN", 30));
+    EXPECT_EQ(a().mid(1280), three.encode());
+    EXPECT_EQ(call(MonthHistory::kWrite, -2), -999);
+    EXPECT_EQ(a().size(), 3 * 640);
+}
+
 TEST_F(MonthHistoryTest, AReadAboveTheCountLeavesTheBuffers) {
     fill("ONE", 1);
     ASSERT_EQ(call(MonthHistory::kWrite, 0), 1);

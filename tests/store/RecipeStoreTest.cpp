@@ -572,6 +572,29 @@ TEST_F(SlotDeviationTest, AFreeSlotStopsAtTheCode) {
     EXPECT_EQ(code, "");
 }
 
+TEST_F(SlotDeviationTest, OnlyTheMainAndTheWaitingStoreAreJudged) {
+    // The store argument comes back as a count of dispensed lines; a caller
+    // that passes it on again must not move or clear slots.
+    for (int16_t stale : {int16_t(2), int16_t(3), int16_t(4), int16_t(-4), int16_t(5), int16_t(-1)}) {
+        fullStore(kMain, {{1, mixed()}, {7, mixed()}});
+        fullStore(kWaiting, {{1, recipe("W1")}, {7, recipe("W7")}});
+        const QByteArray main = bytesOf(kMain), waiting = bytesOf(kWaiting);
+        tables.dispensedKinds = "AD";
+        store.recipeLineCount = 9;
+        QByteArray code = "OLD";
+        int16_t storeInDone = stale;
+        float dispensed = -5, target = -5;
+        store.measureSlotDeviation(7, code, storeInDone, dispensed, target);
+        EXPECT_EQ(code, "") << stale;
+        EXPECT_EQ(storeInDone, 0) << stale;
+        EXPECT_EQ(store.recipeLineCount, 0) << stale;
+        EXPECT_EQ(target, 0.0f) << stale;
+        EXPECT_EQ(dispensed, -5.0f) << stale;
+        EXPECT_EQ(bytesOf(kMain), main) << stale;
+        EXPECT_EQ(bytesOf(kWaiting), waiting) << stale;
+    }
+}
+
 TEST_F(SlotDeviationTest, TheIngredientDatabaseGivesTheGrams) {
     IngredientRecord red;
     red.setName("RED");
