@@ -64,11 +64,16 @@ bool DosingController::checkRequest(int ch, Request& r) {
     const float valve = cell(ch, dose::kValve);
     const float balance = cell(ch, dose::kBalance);
     const float bottle = cell(ch, dose::kBottle);
+    const float target = cell(ch, dose::kTarget);
     bool ok = wholeIn(valve, 1, kOutputs, r.valve) && wholeIn(balance, 1, 6, r.balance);
     if (ok && ch <= 4) ok = wholeIn(bottle, 0, kBottles, r.bottle);
-    if (!ok && cell(ch, dose::kFlag) == 1.0f)
+    // Nothing to dose (or an endless dose): no shot may go out for it. A held
+    // request only refreshes the valve calibration and may wait for its target.
+    const bool running = cell(ch, dose::kFlag) == 1.0f;
+    if (ok && running) ok = std::isfinite(target) && target > 0;
+    if (!ok && running)
         qCWarning(lcMachine) << "dosing channel" << ch << "request refused: valve" << valve << "balance" << balance
-                             << "bottle" << bottle << "outside the tables";
+                             << "bottle" << bottle << "target" << target << "g";
     return ok;
 }
 
@@ -164,9 +169,10 @@ void DosingController::measure(int ch, const Request& r, float now, float e, flo
     const float planPrev = cell(ch, dose::kLastShotAmount);
     float tol = cell(ch, dose::kTolerance);
     if (tol <= 0 || tol == 0.02f) tol = kDefaultTolerance;
-    const float pct = remaining / target * 100.0f;
+    const double left = double(target) - double(cell(ch, dose::kDispensed)) - kWeighSlack;
+    const double pct = left / double(target) * 100.0;
 
-    if (remaining <= tol || (pct <= kAllowanceShare && remaining <= allowance)) return end(ch, code::kDoseDone);
+    if (left <= tol || (pct <= kAllowanceShare && left <= allowance)) return end(ch, code::kDoseDone);
 
     const float ratio = lastShot / planPrev;
     const float lastOpen = cell(ch, dose::kLastShotOpenTime);

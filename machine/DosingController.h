@@ -17,9 +17,10 @@ struct MachineTables;
 // 995 the balance does not settle, 996 too little liquid, 997 time limit,
 // 998 too many shots. Each call does at most one step and never waits.
 //
-// A request whose valve, balance or bottle lies outside the tables ends at
-// once with 995, which the station books as an anomaly and which holds the
-// station until the operator has looked at the head.
+// A request whose valve, balance or bottle lies outside the tables, or whose
+// target is not a positive amount, ends at once with 995, which the station
+// books as an anomaly and which holds the station until the operator has
+// looked at the head.
 class DosingController {
 public:
     static constexpr int kChannels = 5;
@@ -47,7 +48,11 @@ public:
     static constexpr float kLongestOpen = 30.0f;     // s
     static constexpr float kDefaultCalSeconds = 10.0f;
     static constexpr float kDefaultCalGrams = 58.0f;
-    static constexpr float kInvalidRequest = 995.0f;  // result of a request outside the tables
+    static constexpr float kInvalidRequest = 995.0f;  // result of a request that cannot be dosed
+    // Weighed grams are whole hundredths held as floats; this slack absorbs
+    // their rounding, so that a remainder of exactly the tolerance (or of the
+    // allowance) counts as within.
+    static constexpr double kWeighSlack = 0.001;
 
     // `dosingTimeStep` is read on every empty shot (the controller's load sets it).
     DosingController(MachineTables& tables, const Clock& clock, const float& dosingTimeStep);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -166,19 +167,74 @@ TEST_P(DoseCompletion, FollowsToleranceAndAllowance) {
 INSTANTIATE_TEST_SUITE_P(
     Dosing, DoseCompletion,
     ::testing::Values(
-        // A tolerance of exactly 0.02 (a float cell) counts as 0.05.
-        CompletionCase{"Tolerance0_02CountsAs0_05", 10, 9.96, 0.02f, true},
+        // The loader's metering tolerance 0.015 + 0.005 is the float 0.02 and counts as 0.05.
+        CompletionCase{"Tolerance0_02CountsAs0_05", 10, 9.96, 0.015f + 0.005f, true},
         CompletionCase{"Tolerance0_03LeavesRemainder0_04", 10, 9.96, 0.03f, false},
         CompletionCase{"ToleranceZeroCountsAs0_05", 10, 9.96, 0.0f, true},
         CompletionCase{"SmallShareWithinAllowance", 20, 19.99, 0.005f, true},
         CompletionCase{"ShareAbove0_1Percent", 10, 9.98, 0.005f, false},
+        CompletionCase{"SmallShareBeyondAllowance", 100, 99.95, 0.005f, false},
         CompletionCase{"OvershootIsDone", 10, 11.05, 0.015f, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Dosing, ToleranceCellOfMeteringSetting0_015Plus0_005IsTheFloat0_02) {
-    const float metering = 0.015f + 0.005f;  // as the loader builds it
-    EXPECT_TRUE(metering == 0.02f);
+// ---- What is booked, on a balance whose block the test writes (no liquid).
+
+struct BookingCase {
+    const char* name;
+    bool byLoss;
+    float target, tolerance, timeLimit;
+    int32_t before, after;  // reading at the start and after the first shot, hundredths
+    bool drifts;            // after the shot the reading sinks by 0.01 g a tick
+    float result;
+    float dispensed;
+};
+void PrintTo(const BookingCase& c, std::ostream* os) { *os << c.name; }
+
+class DoseBooking : public test::TempRoot, public ::testing::WithParamInterface<BookingCase> {
+protected:
+    void show(int b, int32_t hundredths) {
+        m.plc.setItem(reg::kBalanceBlock + 2 * (BalanceReader::valueItem(b) - 1), std::abs(hundredths));
+        m.plc.setItem(reg::kBalanceBlock + 2 * (BalanceReader::signItem(b) - 1),
+                      hundredths < 0 ? BalanceReader::kMinus : BalanceReader::kPlus);
+    }
+    DosingRig m{root, DosingRig::Options{1, QDateTime(QDate(2026, 3, 14), QTime(9, 0, 0)), false}};
+};
+
+TEST_P(DoseBooking, DispensedIsTheWeighedDifference) {
+    const BookingCase& c = GetParam();
+    for (int b = 1; b <= 4; ++b) show(b, c.before);
+    m.t.balanceSignFlags[1] = c.byLoss ? 1 : 0;
+    m.runFor(2);
+    m.request(1, c.target, c.tolerance, c.timeLimit);
+    ASSERT_TRUE(m.runUntil([&] { return m.R(1, dose::kShots) == 1; }, 10));
+    show(1, c.after);
+    int32_t shown = c.after;
+    ASSERT_TRUE(m.runUntil([&] { return !m.dosing(1) || m.R(1, dose::kShots) == 2; }, 30, [&] {
+        if (c.drifts) show(1, --shown);
+    }));
+    EXPECT_FALSE(m.dosing(1));
+    EXPECT_EQ(m.R(1, dose::kShots), 1.0f);
+    EXPECT_EQ(m.R(1, dose::kResult), c.result);
+    EXPECT_NEAR(m.R(1, dose::kDispensed), c.dispensed, 1e-4);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Dosing, DoseBooking,
+    ::testing::Values(
+        BookingCase{"Gain", false, 10, 0.015f, 60, 1000, 1999, false, code::kDoseDone, 9.99f},
+        BookingCase{"Loss", true, 10, 0.015f, 60, 50000, 49001, false, code::kDoseDone, 9.99f},
+        BookingCase{"Overshoot", false, 10, 0.015f, 60, 1000, 2105, false, code::kDoseDone, 11.05f},
+        // A weighed remainder of exactly the tolerance, or of the allowance at
+        // 0.1 % of the target, is within, whatever the float rounding of the readings.
+        BookingCase{"RemainderIsTheTolerance", false, 10, 0, 60, 0, 995, false, code::kDoseDone, 9.95f},
+        BookingCase{"RemainderIsTheToleranceOnAHeavyBottle", true, 10, 0, 60, 120000, 119005, false,
+                    code::kDoseDone, 9.95f},
+        BookingCase{"RemainderIsTheAllowance", false, 30, 0.005f, 60, 0, 2997, false, code::kDoseDone, 29.97f},
+        // A balance that sinks and never settles books nothing.
+        BookingCase{"SinksAndNeverSettles995", false, 10, 0.015f, 60, 1000, 990, true, code::kNotSettling, 0},
+        // The time limit books the measurement of that call as it is.
+        BookingCase{"TimeLimitAsMeasured997", false, 10, 0.015f, 1, 1000, 970, false, code::kTimeLimit, -0.30f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Waits and limits.
 
@@ -340,6 +396,22 @@ TEST_F(DosingAtMidnight, DoseRunsOnAfterMidnight) {
     EXPECT_LT(m.now(), 60.0f);
     EXPECT_EQ(m.R(1, dose::kResult), code::kDoseDone);
     EXPECT_NEAR(m.R(1, dose::kDispensed), 20.0f, 0.03f);
+}
+
+TEST_F(DosingAtMidnight, SettlingWaitCountsAcrossMidnight) {
+    m.request(1, 10.0f);
+    float seenUnstable = 0;
+    ASSERT_TRUE(m.finish(1, 60, [&] {
+        if (m.R(1, dose::kShots) < 1) return;
+        m.sim.balances->setFault(1, BalanceModel::Fault::NeverStable);
+        if (seenUnstable == 0) seenUnstable = m.parts->dosing.unstableSince[1];
+    }));
+    EXPECT_EQ(m.R(1, dose::kResult), code::kNotSettling);
+    ASSERT_GT(seenUnstable, 86390.0f);
+    ASSERT_LT(m.now(), 60.0f);
+    const float waited = m.now() + 86400.0f - seenUnstable;
+    EXPECT_GT(waited, 12.0f);
+    EXPECT_LT(waited, 12.0f + 0.02f);
 }
 
 TEST_F(DosingAtMidnight, TimeLimitCountsAcrossMidnight) {

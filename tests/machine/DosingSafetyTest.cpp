@@ -140,6 +140,7 @@ struct InvalidCase {
     float valve;
     float balance;
     float bottle;
+    float target = 10.0f;
 };
 void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
 class DoseInvalidRequests : public DosingSafety, public ::testing::WithParamInterface<InvalidCase> {};
@@ -148,7 +149,7 @@ TEST_P(DoseInvalidRequests, EndAtOnceWith995AndTouchNothingOutside) {
     const InvalidCase& c = GetParam();
     LogCapture log;
     const size_t since = m.exchangeCount();
-    m.request(1, 10.0f, 0.015f, 60, c.bottle, c.valve);
+    m.request(1, c.target, 0.015f, 60, c.bottle, c.valve);
     m.R(1, dose::kBalance) = c.balance;
     m.tick();
     EXPECT_FALSE(m.dosing(1));
@@ -167,7 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"ValveNotWhole", 1.5f, 1, 1},
                       InvalidCase{"ValveNaN", std::numeric_limits<float>::quiet_NaN(), 1, 1},
                       InvalidCase{"BalanceZero", 1, 0, 1}, InvalidCase{"Balance7", 1, 7, 1},
-                      InvalidCase{"Bottle191", 1, 1, 191}, InvalidCase{"BottleNegative", 1, 1, -1}),
+                      InvalidCase{"Bottle191", 1, 1, 191}, InvalidCase{"BottleNegative", 1, 1, -1},
+                      InvalidCase{"TargetZero", 1, 1, 1, 0}, InvalidCase{"TargetNegative", 1, 1, 1, -5},
+                      InvalidCase{"TargetNaN", 1, 1, 1, std::numeric_limits<float>::quiet_NaN()},
+                      InvalidCase{"TargetInfinite", 1, 1, 1, std::numeric_limits<float>::infinity()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DosingSafety, HeldRequestWithABadValveIsLeftToItsRequester) {
