@@ -7,22 +7,22 @@
 
 namespace qv {
 
-Control::Control(ControlKind kind, ControlArrayBase& array, int index, const ControlSpec& spec)
-    : text_(spec.caption),
+Control::Control(ControlKind kind, ControlArrayBase& array, int index, const ControlSpec& design)
+    : text_(design.caption),
       kind_(kind),
       array_(array),
       index_(index),
-      left_(spec.left),
-      top_(spec.top),
-      width_(spec.width),
-      height_(spec.height),
-      visible_(spec.visible),
-      enabled_(spec.enabled),
-      fore_(spec.fore),
-      back_(spec.back),
-      fontSize_(spec.fontSize),
-      bold_(spec.bold),
-      alignment_(spec.alignment) {}
+      left_(design.left),
+      top_(design.top),
+      width_(design.width),
+      height_(design.height),
+      visible_(design.visible),
+      enabled_(design.enabled),
+      fore_(design.fore),
+      back_(design.back),
+      fontSize_(design.fontSize),
+      bold_(design.bold),
+      alignment_(design.alignment) {}
 
 Form& Control::form() const { return array_.form(); }
 

@@ -130,7 +130,7 @@ public:
     }
 
 protected:
-    Control(ControlKind kind, ControlArrayBase& array, int index, const ControlSpec& spec);
+    Control(ControlKind kind, ControlArrayBase& array, int index, const ControlSpec& design);
     void touch(unsigned change);
 
     QString text_;
@@ -153,16 +153,16 @@ private:
 
 class Label final : public Control {
 public:
-    Label(ControlArrayBase& array, int index, const ControlSpec& spec)
-        : Control(ControlKind::Label, array, index, spec) {}
+    Label(ControlArrayBase& array, int index, const ControlSpec& design)
+        : Control(ControlKind::Label, array, index, design) {}
     const QString& caption() const { return text_; }
     void setCaption(const QString& caption);
 };
 
 class CommandButton final : public Control {
 public:
-    CommandButton(ControlArrayBase& array, int index, const ControlSpec& spec)
-        : Control(ControlKind::CommandButton, array, index, spec) {}
+    CommandButton(ControlArrayBase& array, int index, const ControlSpec& design)
+        : Control(ControlKind::CommandButton, array, index, design) {}
     const QString& caption() const { return text_; }
     void setCaption(const QString& caption);
 };
@@ -170,8 +170,8 @@ public:
 // A one-line text box with its caret and selection (characters, from 0).
 class TextBox final : public Control {
 public:
-    TextBox(ControlArrayBase& array, int index, const ControlSpec& spec)
-        : Control(ControlKind::TextBox, array, index, spec) {}
+    TextBox(ControlArrayBase& array, int index, const ControlSpec& design)
+        : Control(ControlKind::TextBox, array, index, design) {}
 
     const QString& text() const { return text_; }
     // A new text puts the caret at the start; the change handler runs when
@@ -209,8 +209,8 @@ private:
 // A drawing surface; its array's paint handler draws it in twips.
 class PictureBox final : public Control {
 public:
-    PictureBox(ControlArrayBase& array, int index, const ControlSpec& spec)
-        : Control(ControlKind::PictureBox, array, index, spec) {}
+    PictureBox(ControlArrayBase& array, int index, const ControlSpec& design)
+        : Control(ControlKind::PictureBox, array, index, design) {}
     // Asks the view to paint the box again.
     void refresh() { touch(Picture); }
     // The drawing area in twips.

@@ -91,12 +91,12 @@ public:
 
     // Creates the control at index (design time, or later); an index that
     // exists already throws std::logic_error.
-    T& create(int index, const ControlSpec& spec = {}) {
-        return static_cast<T&>(add(index, std::make_unique<T>(*this, index, spec)));
+    T& create(int index, const ControlSpec& design = {}) {
+        return static_cast<T&>(add(index, std::make_unique<T>(*this, index, design)));
     }
-    // Creates first..last with the values spec(index) gives.
-    void createRange(int first, int last, const std::function<ControlSpec(int)>& spec) {
-        for (int i = first; i <= last; ++i) create(i, spec(i));
+    // Creates first..last with the values design(index) gives.
+    void createRange(int first, int last, const std::function<ControlSpec(int)>& design) {
+        for (int i = first; i <= last; ++i) create(i, design(i));
     }
 
     template <class F>
