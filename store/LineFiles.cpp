@@ -6,6 +6,8 @@
 #include "store/LogRotation.h"
 #include "store/MachineTables.h"
 #include "store/MonthHistory.h"
+
+#include "store/FileSteps.h"
 #include "store/MonthHistoryReader.h"
 #include "store/RecordFile.h"
 
@@ -53,15 +55,7 @@ bool MonthHistory::accessLineFiles(int16_t mode, int32_t& recNo, QByteArrayView 
 
 bool MonthHistory::readLineFiles(int16_t mode, int32_t& recNo, QByteArrayView key, bool cumulativeKnown,
                                  int32_t& lineCountOut) {
-    bool ok = true;
-    auto step = [&](auto&& body) {
-        try {
-            body();
-        } catch (const FileError& e) {
-            ok = false;
-            qCWarning(lcStore) << "line files" << key.toByteArray() << ":" << e.what();
-        }
-    };
+    FileSteps step("line files", key);
     const QString &monthlyPath = monthPath(kMonthlyLine, key), &sidePath = monthPath(kLineSide, key);
     const QString cumulativePath = QString::fromLatin1(tables_.cumulativeLinePath);
     std::optional<MonthHistoryReader> monthly, cumulative, side;
@@ -83,7 +77,7 @@ bool MonthHistory::readLineFiles(int16_t mode, int32_t& recNo, QByteArrayView ke
         break;
     case kRead: {
         if (recNo <= 0 || !monthly) {
-            ok = false;
+            step.ok = false;
             break;
         }
         bool inRange = false;
@@ -120,19 +114,11 @@ bool MonthHistory::readLineFiles(int16_t mode, int32_t& recNo, QByteArrayView ke
             removeFile(placeOf(monthlyPath));
             forget(monthlyPath);
         });
-    return ok;
+    return step.ok;
 }
 
 bool MonthHistory::writeLineFiles(int32_t& recNo, QByteArrayView key, bool cumulativeKnown, int32_t& lineCountOut) {
-    bool ok = true;
-    auto step = [&](auto&& body) {
-        try {
-            body();
-        } catch (const FileError& e) {
-            ok = false;
-            qCWarning(lcStore) << "line files" << key.toByteArray() << ":" << e.what();
-        }
-    };
+    FileSteps step("line files", key);
     const QString &monthlyPath = monthPath(kMonthlyLine, key), &sidePath = monthPath(kLineSide, key);
     const QString cumulativePath = QString::fromLatin1(tables_.cumulativeLinePath);
     std::optional<RecordFile> monthly, cumulative, side;
@@ -189,7 +175,7 @@ bool MonthHistory::writeLineFiles(int32_t& recNo, QByteArrayView key, bool cumul
                 closeWritten(*cumulative, cumulativeNew);
             });
     } else {
-        ok = false;
+        step.ok = false;
     }
 
     for (auto* f : {&monthly, &cumulative, &side}) step([&] {
@@ -203,7 +189,7 @@ bool MonthHistory::writeLineFiles(int32_t& recNo, QByteArrayView key, bool cumul
                 forget(monthlyPath);
             }
         });
-    return ok;
+    return step.ok;
 }
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "store/MonthHistory.h"
 
+#include "store/FileSteps.h"
+
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
 #include "platform/FileError.h"
@@ -97,15 +99,7 @@ void MonthHistory::accessMonthHistory(int16_t mode, int32_t& recNo, QByteArrayVi
 bool MonthHistory::readMonth(int16_t mode, int32_t& recNo, QByteArrayView key) {
     const QString &aPath = monthPath(kHistory, key), &bPath = monthPath(kNominalSide, key),
                   &cPath = monthPath(kWeighSide, key);
-    bool ok = true;
-    auto step = [&](auto&& body) {
-        try {
-            body();
-        } catch (const FileError& e) {
-            ok = false;
-            qCWarning(lcStore) << "month history" << key.toByteArray() << ":" << e.what();
-        }
-    };
+    FileSteps step("month history", key);
     std::optional<MonthHistoryReader> a, b, c;
     step([&] { a.emplace(readerOf(aPath, LineRecord::kLength)); });
     step([&] { b.emplace(readerOf(bPath, NominalAmountsRecord::kLength)); });
@@ -130,7 +124,7 @@ bool MonthHistory::readMonth(int16_t mode, int32_t& recNo, QByteArrayView key) {
             }
         }
         if (readFailed) {
-            ok = false;
+            step.ok = false;
             lineBuffer = LineRecord();
             nominalAmountsBuffer = NominalAmountsRecord();
             weighResultsBuffer = WeighResultsRecord();
@@ -162,7 +156,7 @@ bool MonthHistory::readMonth(int16_t mode, int32_t& recNo, QByteArrayView key) {
         forget(aPath);
         forget(cPath);
     }
-    return ok;
+    return step.ok;
 }
 
 bool MonthHistory::appendToMonth(int32_t& recNo, QByteArrayView key) {
@@ -181,15 +175,7 @@ bool MonthHistory::appendToMonth(int32_t& recNo, QByteArrayView key) {
         qCWarning(lcStore) << "month history" << key.toByteArray() << ": nothing written:" << e.what();
         return false;
     }
-    bool ok = true;
-    auto step = [&](auto&& body) {
-        try {
-            body();
-        } catch (const FileError& e) {
-            ok = false;
-            qCWarning(lcStore) << "month history" << key.toByteArray() << ":" << e.what();
-        }
-    };
+    FileSteps step("month history", key);
     step([&] {
         b.emplace(placeOf(bPath), NominalAmountsRecord::kLength);
         bNew = b->byteSize() == 0;
@@ -223,7 +209,7 @@ bool MonthHistory::appendToMonth(int32_t& recNo, QByteArrayView key) {
         putLine(*a, recNo, lineBuffer.encode());
         closeWritten(*a, aNew);
     });
-    return ok;
+    return step.ok;
 }
 
 }  // namespace qv
