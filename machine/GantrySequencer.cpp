@@ -212,11 +212,7 @@ GantrySequencer::Flow GantrySequencer::step20() {
         t_.slowHandMove = 0;
     }
     if (t_.targetZMode == 1) {
-        float outY = float(y) - d;
-        if (outY <= 0) {
-            outY = float(y) + d;
-            g[30] = 1;
-        }
+        const float outY = approachFrom(y, d);
         if (!withinTravel(kZ, g[16])) return refuse(kZ, g[16]), Flow::Return;
         if (!withinTravel(kY, outY)) return refuse(kY, outY), Flow::Return;
         t_.unitCell(kZ, kPendingTarget) = g[16];
@@ -228,13 +224,24 @@ GantrySequencer::Flow GantrySequencer::step20() {
     return Flow::Return;
 }
 
+bool GantrySequencer::sixUnitHandsReady() {
+    if (t_.unitCell(kZ, kState) > 0 || t_.unitCell(kZ2, kState) > 0 || t_.handsState > 0) return false;
+    return handStatesInRange() && handCheck();
+}
+
+float GantrySequencer::approachFrom(int32_t y, float d) {
+    // The slide comes from the near side unless that lies before the axis start.
+    float outY = float(y) - d;
+    if (outY <= 0) {
+        outY = float(y) + d;
+        t_.gantrySequence[30] = 1;
+    }
+    return outY;
+}
+
 GantrySequencer::Flow GantrySequencer::step26() {
     auto& g = t_.gantrySequence;
-    if (t_.unitCount == 6) {
-        if (t_.unitCell(kZ, kState) > 0 || t_.unitCell(kZ2, kState) > 0 || t_.handsState > 0) return Flow::Return;
-        if (!handStatesInRange()) return Flow::Return;
-        if (!handCheck()) return Flow::Return;
-    }
+    if (t_.unitCount == 6 && !sixUnitHandsReady()) return Flow::Return;
     handCheckFailures = 0;
     g[30] = 0;
     units_.handOverlapAllowed = 0;
@@ -259,11 +266,7 @@ GantrySequencer::Flow GantrySequencer::step26() {
         t_.slowHandMove = 0;
     }
     if (t_.targetZMode == 1) {
-        float outY = float(y) - d;
-        if (outY <= 0) {
-            outY = float(y) + d;
-            g[30] = 1;
-        }
+        const float outY = approachFrom(y, d);
         // The interlock serves the hand of step 31, the second hand.
         if (!withinTravel(hand(), g[26])) return refuse(hand(), g[26]), Flow::Return;
         if (!withinTravel(kY, outY)) return refuse(kY, outY), Flow::Return;
@@ -279,11 +282,7 @@ GantrySequencer::Flow GantrySequencer::step26() {
 
 GantrySequencer::Flow GantrySequencer::step31() {
     auto& g = t_.gantrySequence;
-    if (t_.unitCount == 6) {
-        if (t_.unitCell(kZ, kState) > 0 || t_.unitCell(kZ2, kState) > 0 || t_.handsState > 0) return Flow::Return;
-        if (!handStatesInRange()) return Flow::Return;
-        if (!handCheck()) return Flow::Return;
-    }
+    if (t_.unitCount == 6 && !sixUnitHandsReady()) return Flow::Return;
     handCheckFailures = 0;
     if (g[4] == kEndToEnd) {
         finish();

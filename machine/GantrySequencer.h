@@ -53,6 +53,10 @@ private:
     // Six-unit hand check; false (with the failure counted) when it fails.
     bool handCheck();
     bool handStatesInRange() const;
+    // Six units: both hands idle, in their state range and past the hand check.
+    bool sixUnitHandsReady();
+    // Y from which the slide into a bottle place starts (cell 30 = 1 when from the far side).
+    float approachFrom(int32_t y, float d);
     // X and Y sent at once, X first; false when refused or the machine stopped.
     bool sendXY(int32_t x, int32_t y);
     bool withinTravel(int unit, double target) const;
