@@ -113,4 +113,12 @@ void IngredientDatabase::pauseBeforeRetry() {
     while (start.msecsTo(clock_.now()) < ms && wall.elapsed() < ms) QThread::usleep(500);
 }
 
+float IngredientDatabase::concentrationOfBottle(int16_t bottle) {
+    int16_t rec = bottle, err = 0;
+    QByteArray name;
+    float conc = 0;
+    accessIngredientFile(8, rec, name, conc, err);
+    return err == 0 ? conc : 0.0f;
+}
+
 }  // namespace qv

@@ -35,6 +35,9 @@ public:
     // concentration and name := the record's 12-character name; concOut 0
     // and an empty name when none.
     void accessIngredientFile(int16_t mode, int16_t& recNo, QByteArray& name, float& concOut, int16_t& errOut);
+    // Mode 8 for one bottle: the concentration of the ingredient that uses it,
+    // 0 when none or when the file fails.
+    float concentrationOfBottle(int16_t bottle);
 
     // Mode 6, find by code: recNo := the first record of 1..200 whose
     // 12-character name in lower case equals `name` in lower case (callers

@@ -94,13 +94,7 @@ void clearAssignedPositionBottles(SettingsDatabase& db, const std::function<bool
 }
 
 void clearAssignedPositionBottles(SettingsDatabase& db, IngredientDatabase& ingredients) {
-    clearAssignedPositionBottles(db, [&ingredients](int16_t bottle) {
-        int16_t rec = bottle, err = 0;
-        QByteArray name;
-        float conc = 0;
-        ingredients.accessIngredientFile(8, rec, name, conc, err);
-        return err == 0 && conc > 0;
-    });
+    clearAssignedPositionBottles(db, [&ingredients](int16_t bottle) { return ingredients.concentrationOfBottle(bottle) > 0; });
 }
 
 void waterGroupHasBottleFromCurrent(const MachineTables& t, int16_t group, int16_t bottle, int16_t& foundOut) {

@@ -229,13 +229,7 @@ void loadPositions(MachineTables& t, Reader& rd) {
 SettingsLoaderSources loaderSources(SettingsDatabase& settings, IngredientDatabase& ingredients, BottleCalFile& bottleCal) {
     return SettingsLoaderSources{
         settings,
-        [&ingredients](int16_t bottle) {
-            int16_t rec = bottle, err = 0;
-            QByteArray name;
-            float conc = 0;
-            ingredients.accessIngredientFile(8, rec, name, conc, err);
-            return err == 0 ? conc : 0.0f;
-        },
+        [&ingredients](int16_t bottle) { return ingredients.concentrationOfBottle(bottle); },
         [&bottleCal](int16_t p, int16_t& seconds, float& grams) {
             int16_t rec = p;
             bottleCal.accessBottleCalFile(1, rec);
