@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/Form.h"
+#include "station/StationState.h"
 #include "store/Cells.h"
 
 #include <QByteArray>
@@ -138,24 +139,10 @@ public:
 
     // Form values set by start-up.
     int16_t activationDone = 0;
-    int16_t mainLoopHeld = 0;
     float mainLoopResumeTime = 0;
     float startTime = 0;
     int16_t balanceCheckDays = 0;
-    int16_t fabricOffWater = 0;
-    Cells<int16_t, 2> stationWaterOff;  // cells 1..2
-    float minimumLineAmount = 0;
-    int16_t labelPrintMode = 0;
-    int16_t cupSlotCursor1 = 0;
-    int16_t cupSlotCursor2 = 0;
     int32_t screenTopOffset = 0;
-    int16_t historyCodeTag = 0;
-    int16_t queuePanelSetting = 0;
-    int16_t gantryRehomeLimit = 0;
-    float dosingTimeLimit = 0;
-    Cells<int16_t, 2> flushCup;  // cells 1..2, per station
-    QByteArray channelEnableFlags = "    ";
-    Cells<int16_t, 2> bottleLimits;
     int16_t screenLanguage = 0;
     int16_t pendingLanguage = 0;
 
@@ -165,20 +152,10 @@ public:
     float recipeEntryPollTime = 0;
     int16_t supervisorStarted = 0;
     int16_t editedChannelBox = 0;
-    Cells<float, 4> channelLastReading;    // cells 1..4
-    Cells<int16_t, 4> channelLastBottle;   // cells 1..4
     Cells<float, 2> stationRunStart;       // cells 1..2
 
-    // State of later station work that start-up or the main loop set or read.
-    Cells<float, 40> supervisorState;
-    Cells<float, 40> stationRunState;
-    Cells<float, 8> channelTimes;
-    Cells<int16_t, 4> channelBottle;
-    Cells<int16_t, 32> queueOrder;
-    int16_t queueBatchOption = 0;
-    float recipeEntryWaitStart = 0;
-    Cells<float, 8> zeroCheck;
-    Cells<int16_t, 2> sideSupervisionOff;
+    // The arrays the station's work shares.
+    StationState state;
 
 protected:
     void design() override;

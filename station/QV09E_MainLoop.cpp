@@ -29,7 +29,7 @@ constexpr float kStableTickLimit = 10000;
 
 }  // namespace
 
-bool QV09E::stationRuns(int station) const { return stationRunState[rowBase(station, 20) + 1] > 0; }
+bool QV09E::stationRuns(int station) const { return state.stationRunState[rowBase(station, 20) + 1] > 0; }
 
 void QV09E::Timer1_Timer() {
     const DateParts p = clock_.parts();
@@ -67,8 +67,8 @@ void QV09E::Timer1_Timer() {
         t_.gantrySequence[1] = 0;
         t_.gantrySequence[10] = 0;
         t_.gantrySequence[20] = 0;
-        for (int c : {5, 6, 17, 18}) supervisorState[c] = 0;
-        supervisorState[1] = 2;
+        for (int c : {5, 6, 17, 18}) state.supervisorState[c] = 0;
+        state.supervisorState[1] = 2;
         setBackColor(rgb(255, 0, 0));
         return;
     }
@@ -101,7 +101,7 @@ void QV09E::Timer1_Timer() {
         bottleDatePollTime = t;
     }
 
-    if (recipeEntryWaitStart != 0 && elapsedSince(recipeEntryPollTime, t) > kRecipeEntryPollSeconds) pollRecipeEntry(t);
+    if (state.recipeEntryWaitStart != 0 && elapsedSince(recipeEntryPollTime, t) > kRecipeEntryPollSeconds) pollRecipeEntry(t);
 
     // The sequencers and the supervisor wait on the machine; without a link
     // nothing would ever answer them.
@@ -115,8 +115,8 @@ void QV09E::Timer1_Timer() {
 
     if (stationRunStart[1] > 0) Label1[43].setCaption(picture(elapsedSince(stationRunStart[1], t), "##0"));
     if (stationRunStart[2] > 0) Label1[44].setCaption(picture(elapsedSince(stationRunStart[2], t), "##0"));
-    Label1[35].setCaption(picture(stationRunState[1], "0"));
-    Label1[36].setCaption(picture(stationRunState[21], "0"));
+    Label1[35].setCaption(picture(state.stationRunState[1], "0"));
+    Label1[36].setCaption(picture(state.stationRunState[21], "0"));
 
     for (int h = 1; h <= 4; ++h) showChannel(h);
 
@@ -135,7 +135,7 @@ void QV09E::balanceCheckScheduler(float t) {
         }
     }
     mainLoopResumeTime = t;
-    if (recipeEntryWaitStart != 0 || due != 1 || supervisorStarted != 1) return;
+    if (state.recipeEntryWaitStart != 0 || due != 1 || supervisorStarted != 1) return;
     // The check drives the gantry and the balances, and holds the main loop
     // until this screen is activated again: only with a machine and a screen
     // to run it.
@@ -145,7 +145,7 @@ void QV09E::balanceCheckScheduler(float t) {
         balanceCheckMissingLogged_ = true;
         return;
     }
-    mainLoopHeld = 1;
+    state.mainLoopHeld = 1;
     Timer1.setInterval(0);
     t_.balanceCheckLaunch = 9;
     later.showBalanceCheck();
@@ -154,10 +154,10 @@ void QV09E::balanceCheckScheduler(float t) {
 void QV09E::pollRecipeEntry(float t) {
     HandshakeFile& hs = store_.handshake;
     recipeEntryPollTime = t;
-    const float waited = elapsedSince(recipeEntryWaitStart, t);
+    const float waited = elapsedSince(state.recipeEntryWaitStart, t);
     hs.accessHandshakeFile(1, HandshakeFile::kDoneRecord);
     if (!(hs.handshakeValue == HandshakeFile::kDone || waited > kRecipeEntryWaitSeconds)) return;
-    recipeEntryWaitStart = 0;
+    state.recipeEntryWaitStart = 0;
     hs.handshakeValue = 0;
     setWindowState(WindowState::Normal);
     hs.accessHandshakeFile(2, HandshakeFile::kDoneRecord);
@@ -180,14 +180,14 @@ void QV09E::showChannel(int h) {
     if (status >= 0 && status <= 15 && status == float(int(status))) Label18[h - 1].setBackColor(int(status));
 
     if (!(leadingValue(Text1[h - 1].text().toLatin1()) > 0) || editedChannelBox == h) return;
-    if (channelTimes[h] > 0 && status != balance::kUnstable && channelTimes[h + 4] < kStableTickLimit) {
-        channelTimes[h + 4] += 1;
-        Label19[h + 3].setCaption(picture(channelTimes[h + 4], "###0"));
+    if (state.channelTimes[h] > 0 && status != balance::kUnstable && state.channelTimes[h + 4] < kStableTickLimit) {
+        state.channelTimes[h + 4] += 1;
+        Label19[h + 3].setCaption(picture(state.channelTimes[h + 4], "###0"));
     }
     const int side = h <= 2 ? 1 : 2;
-    if (sideSupervisionOff[side] == 1) {
+    if (state.sideSupervisionOff[side] == 1) {
         const float limit = status == balance::kUnstable ? 350.0f : 100.0f;
-        if (channelLastReading[h] - reading > limit && channelLastBottle[h] > 0) {
+        if (state.channelLastReading[h] - reading > limit && state.channelLastBottle[h] > 0) {
             Text1[h - 1].setText(QString());
             Text1_LostFocus(h - 1);
         }

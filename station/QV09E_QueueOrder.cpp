@@ -11,9 +11,9 @@ void QV09E::Label19_Click(int index) {
         if (later.Label19_Click) later.Label19_Click(index);
         return;
     }
-    queueOrder[0] = int16_t(queueOrder[0] + 1);
-    if (queueOrder[0] > 1) queueOrder[0] = 0;
-    Label19[8].setCaption(store_.messages.message(queueOrder[0] == 1 ? 113 : 1566));
+    state.queueOrder[0] = int16_t(state.queueOrder[0] + 1);
+    if (state.queueOrder[0] > 1) state.queueOrder[0] = 0;
+    Label19[8].setCaption(store_.messages.message(state.queueOrder[0] == 1 ? 113 : 1566));
 }
 
 }  // namespace qv

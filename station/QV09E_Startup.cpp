@@ -40,7 +40,7 @@ void QV09E::Form_Load() {
     linked_ = controller_.linked();
     if (!linked_) qCWarning(lcStation) << "QV09E: no PLC link; the main screen asks nothing of the machine";
     step("start time", [&] {
-        mainLoopHeld = 0;
+        state.mainLoopHeld = 0;
         startTime = now();
     });
     step("balance check days", [&] {
@@ -48,20 +48,20 @@ void QV09E::Form_Load() {
         if (balanceCheckDays < 1) balanceCheckDays = 30;
     });
     step("batch option", [&] {
-        queueBatchOption = 5;
-        fabricOffWater = 0;
+        state.queueBatchOption = 5;
+        state.fabricOffWater = 0;
     });
     step("fabric and water", [&] {
         const WaterSettings w = parseWaterSettings(settingText(settings::kGeneralFile, 41));
-        fabricOffWater = w.fabricOffWater;
-        if (w.waterOff[0]) stationWaterOff[1] = 9;
-        if (w.waterOff[1]) stationWaterOff[2] = 9;
+        state.fabricOffWater = w.fabricOffWater;
+        if (w.waterOff[0]) state.stationWaterOff[1] = 9;
+        if (w.waterOff[1]) state.stationWaterOff[2] = 9;
     });
     step("main loop timer", [&] {
         Timer1.setInterval(kMainLoopMs);
-        cupSlotCursor1 = 0;
-        cupSlotCursor2 = 16;
-        minimumLineAmount = 0.03f;
+        state.cupSlotCursor1 = 0;
+        state.cupSlotCursor2 = 16;
+        state.minimumLineAmount = 0.03f;
     });
     step("hand check count", [&] { Label4[7].setCaption(QStringLiteral("0")); });
     step("store list shading", [&] {
@@ -70,7 +70,7 @@ void QV09E::Form_Load() {
             Label12[r].setBackColor(rgb(v, v, v));
             Label14[r].setBackColor(rgb(v, v, v));
         }
-        recipeEntryWaitStart = 0;
+        state.recipeEntryWaitStart = 0;
         for (int r = 14; r >= 0; --r) {
             const int v = 150 - 10 * (14 - r);
             for (LabelArray* a : {&Label2, &Label16}) {
@@ -81,7 +81,7 @@ void QV09E::Form_Load() {
     });
     step("cup grid", [&] { PRINT55(0); });
     step("zero checks", [&] {
-        zeroCheck.fill(0);
+        state.zeroCheck.fill(0);
         t_.plcAuxMailbox[1] = 0;
         t_.plcAuxMailbox[2] = 0;
     });
@@ -96,12 +96,12 @@ void QV09E::Form_Load() {
     });
     step("background", [&] { setBackColor(0); });
     step("settle time", [&] {
-        channelTimes[0] = 2;
+        state.channelTimes[0] = 2;
         const double v = settingValue(settings::kGeneralFile, general::kSettleTime, 4);
-        if (v >= 1 && v <= 10) channelTimes[0] = float(v);
+        if (v >= 1 && v <= 10) state.channelTimes[0] = float(v);
     });
     step("label program", [&] {
-        labelPrintMode = 0;
+        state.labelPrintMode = 0;
         if (settingText(settings::kPrintLayoutFile, settings::kAutoLabelMode).first(4) != "AUTO") return;
         int16_t count = 0, err = 0;
         // Without the label program's folder there is no probe: the program is not running.
@@ -110,7 +110,7 @@ void QV09E::Form_Load() {
             const LaunchResult r = launcher_.launch(kLabelProgram, {QStringLiteral("P")});
             if (!r) alert(QStringLiteral("The label program could not be started.\n") + r.error);
         }
-        labelPrintMode = 2;
+        state.labelPrintMode = 2;
     });
     step("captions", [&] { pvbvb(); });
 }
@@ -128,8 +128,8 @@ void QV09E::Form_Activate() {
         for (int i = 57; i <= 60; ++i) Label1[i].setBackColor(rgb(60, 90, 90));
     });
     step("main loop restart", [&] {
-        if (mainLoopHeld != 1) return;
-        mainLoopHeld = 0;
+        if (state.mainLoopHeld != 1) return;
+        state.mainLoopHeld = 0;
         Timer1.setInterval(kMainLoopMs);
         mainLoopResumeTime = now();
     });
@@ -147,7 +147,7 @@ void QV09E::Form_Activate() {
     };
 
     step("history code tag", [&] {
-        historyCodeTag = toInt16Or(settingValue(settings::kPrintLayoutFile, settings::kTagHistoryCode, 1), 0);
+        state.historyCodeTag = toInt16Or(settingValue(settings::kPrintLayoutFile, settings::kTagHistoryCode, 1), 0);
     });
     step("home turntable 1", [&] { home(1); });
     step("minimum dose", [&] {
@@ -165,33 +165,33 @@ void QV09E::Form_Activate() {
     step("last-run stamp", [&] { ptiopop(1); });
     step("position bottles", [&] { clearAssignedPositionBottles(store_.settings, store_.ingredients); });
     step("queue order", [&] {
-        queueOrder[0] = settingValue(settings::kGeneralFile, general::kSlotOrder, 1) > 0 ? 0 : 1;
+        state.queueOrder[0] = settingValue(settings::kGeneralFile, general::kSlotOrder, 1) > 0 ? 0 : 1;
         Label19_Click(8);
     });
     step("supervisor pause", [&] {
-        supervisorState[4] = 1;
+        state.supervisorState[4] = 1;
         Label1[39].setBackColor(12);
     });
     step("main store", [&] { Label4_Click(3); });
     step("bottle panel", [&] { Label18_Click(8); });
     step("highest bottle", [&] {
-        bottleLimits[1] = toInt16Or(settingValue(settings::kGeneralFile, general::kBottleCount, 3), 0);
-        if (bottleLimits[1] < 120) bottleLimits[1] = 120;
+        state.bottleLimits[1] = toInt16Or(settingValue(settings::kGeneralFile, general::kBottleCount, 3), 0);
+        if (state.bottleLimits[1] < 120) state.bottleLimits[1] = 120;
     });
     step("Y threshold", [&] {
         t_.yThreshold = toInt32(settingValue(settings::kPositionFile, settings::positionRecord(5, settings::kPosY), 7) + 100);
     });
     step("balance check position", [&] {
-        bottleLimits[0] = toInt16Or(settingValue(settings::kGeneralFile, general::kBalanceCheckPosition, 3), 0);
-        if (bottleLimits[0] >= 1 && bottleLimits[0] <= 186)
-            Text1[28].setText(QString::fromLatin1(formatPicture(double(bottleLimits[0]), "##0")));
+        state.bottleLimits[0] = toInt16Or(settingValue(settings::kGeneralFile, general::kBalanceCheckPosition, 3), 0);
+        if (state.bottleLimits[0] >= 1 && state.bottleLimits[0] <= 186)
+            Text1[28].setText(QString::fromLatin1(formatPicture(double(state.bottleLimits[0]), "##0")));
     });
     step("gantry re-home limit", [&] {
         int16_t v = toInt16Or(settingValue(settings::kGeneralFile, general::kGantryRehomeMoves, 4), 0);
         if (v == 0) v = 100;
         if (v > 200) v = 200;
         if (v < 50) v = 50;
-        gantryRehomeLimit = v;
+        state.gantryRehomeLimit = v;
     });
     step("home turntable 2", [&] { home(2); });
     step("dose time limit", [&] {
@@ -199,35 +199,35 @@ void QV09E::Form_Activate() {
         if (v == 0) v = 60;
         if (v < 30) v = 30;
         if (v > 200) v = 200;
-        dosingTimeLimit = float(v);
+        state.dosingTimeLimit = float(v);
     });
     step("flush cups", [&] {
         const FlushCups f = parseFlushCups(settingText(settings::kGeneralFile, general::kCupsPerTurntable));
-        flushCup[1] = f.station1;
-        flushCup[2] = f.station2;
+        state.flushCup[1] = f.station1;
+        state.flushCup[2] = f.station2;
     });
     step("cup numbers", [&] {
         for (int k = 0; k <= 15; ++k) {
             Label8[k].setBackColor(0);
-            Label8[k].setForeColor(k + 1 <= flushCup[1] ? 15 : 7);
+            Label8[k].setForeColor(k + 1 <= state.flushCup[1] ? 15 : 7);
         }
     });
     step("heads", [&] {
-        channelEnableFlags = settingText(settings::kGeneralFile, general::kHeadFlags).first(4);
+        state.channelEnableFlags = settingText(settings::kGeneralFile, general::kHeadFlags).first(4);
         for (int h = 1; h <= 4; ++h) {
-            if (channelEnableFlags.at(h - 1) == '1') continue;
+            if (state.channelEnableFlags.at(h - 1) == '1') continue;
             Label19[h - 1].setBackColor(5);
             Label19[h - 1].setCaption(QStringLiteral("OFF"));
             Text1[h - 1].setText(QStringLiteral("---"));
-            channelBottle[h] = 0;
+            state.channelBottle[h] = 0;
         }
     });
     step("empty bottle weight", [&] {
         const double v = settingValue(settings::kGeneralFile, general::kBottleEmptyWeight, 7);
-        supervisorState[10] = v > 50 && v <= 300 ? float(v) : 300.0f;
+        state.supervisorState[10] = v > 50 && v <= 300 ? float(v) : 300.0f;
     });
     step("queue panel", [&] {
-        queuePanelSetting = toInt16Or(settingValue(settings::kGeneralFile, general::kQueuePanel, 2), 0);
+        state.queuePanelSetting = toInt16Or(settingValue(settings::kGeneralFile, general::kQueuePanel, 2), 0);
     });
     step("home both turntables", [&] {
         home(1);

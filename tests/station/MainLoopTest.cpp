@@ -17,7 +17,7 @@ protected:
         store.minuteMap.accessMinuteMap(1, rec);
         return store.minuteMap.minuteMapBuffer;
     }
-    void run(int station, bool on) { screen->stationRunState[(station - 1) * 20 + 1] = on ? 1.0f : 0.0f; }
+    void run(int station, bool on) { screen->state.stationRunState[(station - 1) * 20 + 1] = on ? 1.0f : 0.0f; }
     void handshake(int16_t rec, float v) {
         store.handshake.handshakeValue = v;
         store.handshake.accessHandshakeFile(2, rec);
@@ -59,16 +59,16 @@ TEST_F(MainLoop, AStoppedMachineOnlyShowsItsStateAndClearsTheMotionRequests) {
     tables.unitCell(6, unit::kPlcState) = 12;
     tables.badUnitStateCount = 42;
     for (int c : {1, 10, 20}) tables.gantrySequence[c] = 5;
-    for (int c : {5, 6, 17, 18}) e.supervisorState[c] = 3;
-    e.supervisorState[1] = 4;
+    for (int c : {5, 6, 17, 18}) e.state.supervisorState[c] = 3;
+    e.state.supervisorState[1] = 4;
     // A recipe entry that would end on this tick if the loop got that far.
     handshake(HandshakeFile::kDoneRecord, 999);
-    e.recipeEntryWaitStart = rig.clock.secondsSinceMidnight() - 10;
+    e.state.recipeEntryWaitStart = rig.clock.secondsSinceMidnight() - 10;
 
     tick();
     for (int c : {1, 10, 20}) EXPECT_FLOAT_EQ(tables.gantrySequence[c], 0) << c;
-    for (int c : {5, 6, 17, 18}) EXPECT_FLOAT_EQ(e.supervisorState[c], 0) << c;
-    EXPECT_FLOAT_EQ(e.supervisorState[1], 2);
+    for (int c : {5, 6, 17, 18}) EXPECT_FLOAT_EQ(e.state.supervisorState[c], 0) << c;
+    EXPECT_FLOAT_EQ(e.state.supervisorState[1], 2);
     EXPECT_EQ(e.backColor(), rgb(255, 0, 0));
     EXPECT_EQ(e.Label1[48].caption(), QStringLiteral("6"));
     EXPECT_EQ(e.Label1[62].caption(), QStringLiteral("3"));
@@ -77,13 +77,13 @@ TEST_F(MainLoop, AStoppedMachineOnlyShowsItsStateAndClearsTheMotionRequests) {
     EXPECT_EQ(minuteRecord(540), '9') << "the minute map is kept";
     EXPECT_TRUE(calls.empty()) << "no sequencer, no supervisor";
     EXPECT_EQ(rig.yielder.yields(), 0);
-    EXPECT_NE(e.recipeEntryWaitStart, 0) << "no handshake poll";
+    EXPECT_NE(e.state.recipeEntryWaitStart, 0) << "no handshake poll";
     EXPECT_FLOAT_EQ(handshakeRecord(HandshakeFile::kDoneRecord), 999);
 
-    e.supervisorState[1] = 1;
+    e.state.supervisorState[1] = 1;
     rig.clock.advance(0.01);
     tick();
-    EXPECT_FLOAT_EQ(e.supervisorState[1], 2) << "forced on every tick";
+    EXPECT_FLOAT_EQ(e.state.supervisorState[1], 2) << "forced on every tick";
     EXPECT_EQ(e.backColor(), rgb(255, 0, 0));
 }
 
@@ -143,7 +143,7 @@ TEST_F(MainLoop, TheBalanceCheckOpensOnlyAfterTheSupervisorStartedAndOnceAMinute
     at(QTime(9, 1, 1));
     tick();
     ASSERT_EQ(callsOf("show").size(), 1u);
-    EXPECT_EQ(e.mainLoopHeld, 1);
+    EXPECT_EQ(e.state.mainLoopHeld, 1);
     EXPECT_EQ(e.Timer1.interval(), 0);
     EXPECT_EQ(tables.balanceCheckLaunch, 9);
     EXPECT_EQ(rig.yielder.yields(), 3) << "the tick goes on to its end";
@@ -152,7 +152,7 @@ TEST_F(MainLoop, TheBalanceCheckOpensOnlyAfterTheSupervisorStartedAndOnceAMinute
     appendAutomaticCheck();
     at(QTime(9, 20, 0));
     wm.activate(e);
-    EXPECT_EQ(e.mainLoopHeld, 0);
+    EXPECT_EQ(e.state.mainLoopHeld, 0);
     EXPECT_EQ(e.Timer1.interval(), 10);
     EXPECT_FLOAT_EQ(e.mainLoopResumeTime, secondsOf(QTime(9, 20)));
     at(QTime(9, 21, 1));
@@ -163,12 +163,12 @@ TEST_F(MainLoop, TheBalanceCheckOpensOnlyAfterTheSupervisorStartedAndOnceAMinute
 TEST_F(MainLoop, TheBalanceCheckWaitsForIdleStationsAndTheRecipeEntry) {
     QV09E& e = start();
     e.supervisorStarted = 1;
-    e.recipeEntryWaitStart = secondsOf(QTime(8, 59, 0));
+    e.state.recipeEntryWaitStart = secondsOf(QTime(8, 59, 0));
     tick();
     EXPECT_TRUE(callsOf("show").empty());
     EXPECT_TRUE(e.Command1[14].enabled());
 
-    e.recipeEntryWaitStart = 0;
+    e.state.recipeEntryWaitStart = 0;
     e.Command1[1].setEnabled(false);  // station 1 started
     at(QTime(9, 2, 0));
     tick();
@@ -214,7 +214,7 @@ TEST_F(MainLoop, WithoutAMachineNothingWaitsForIt) {
     tick();
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(rig.yielder.yields(), 1);
-    EXPECT_EQ(e.mainLoopHeld, 0);
+    EXPECT_EQ(e.state.mainLoopHeld, 0);
 }
 
 struct HandshakeCase {
@@ -230,10 +230,10 @@ TEST_P(RecipeEntryHandshake, MovesTheBrowserToTheReportedRackAndTray) {
     QV09E& e = start();
     handshake(HandshakeFile::kDoneRecord, 999);
     if (c.record3) handshake(HandshakeFile::kRackTrayRecord, *c.record3);
-    e.recipeEntryWaitStart = secondsOf(QTime(8, 58, 0));
+    e.state.recipeEntryWaitStart = secondsOf(QTime(8, 58, 0));
     e.setWindowState(WindowState::Minimized);
     tick();
-    EXPECT_EQ(e.recipeEntryWaitStart, 0);
+    EXPECT_EQ(e.state.recipeEntryWaitStart, 0);
     EXPECT_EQ(e.windowState(), WindowState::Normal);
     EXPECT_FLOAT_EQ(handshakeRecord(HandshakeFile::kDoneRecord), 0);
     std::vector<std::string> clicks = callsOf("Label3");
@@ -259,25 +259,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainLoop, TheRecipeEntryWaitEndsAfter600SecondsWithoutAnAnswer) {
     QV09E& e = start();
     handshake(HandshakeFile::kRackTrayRecord, 123);
-    e.recipeEntryWaitStart = secondsOf(QTime(8, 50, 0));
+    e.state.recipeEntryWaitStart = secondsOf(QTime(8, 50, 0));
     tick();  // 600 s: not more
-    EXPECT_NE(e.recipeEntryWaitStart, 0);
+    EXPECT_NE(e.state.recipeEntryWaitStart, 0);
     at(QTime(9, 0, 2));
     tick();
-    EXPECT_EQ(e.recipeEntryWaitStart, 0);
+    EXPECT_EQ(e.state.recipeEntryWaitStart, 0);
     EXPECT_EQ(callsOf("Label3"), (std::vector<std::string>{"Label3_Click 2"}));
 }
 
 TEST_F(MainLoop, TheRecipeEntryWaitRunsOnAcrossMidnight) {
     at(QTime(23, 58, 0));
     QV09E& e = start();
-    e.recipeEntryWaitStart = secondsOf(QTime(23, 58, 0));
+    e.state.recipeEntryWaitStart = secondsOf(QTime(23, 58, 0));
     at(QTime(0, 3, 0), 1);
     tick();
-    EXPECT_NE(e.recipeEntryWaitStart, 0) << "5 minutes, not a day";
+    EXPECT_NE(e.state.recipeEntryWaitStart, 0) << "5 minutes, not a day";
     at(QTime(0, 8, 1), 1);
     tick();
-    EXPECT_EQ(e.recipeEntryWaitStart, 0);
+    EXPECT_EQ(e.state.recipeEntryWaitStart, 0);
 }
 
 TEST_F(MainLoop, ThePLCWarningSignalsOnlyOnceAStationWasStarted) {
@@ -322,26 +322,26 @@ TEST_F(MainLoop, ChannelsShowTheirReadingsAndCountStableTicks) {
     tables.balanceCell(2, balance::kStatus) = balance::kUnstable;
     e.Text1[0].setText(QStringLiteral("17"));
     e.Text1[1].setText(QStringLiteral("18"));
-    e.channelTimes[1] = 100;
-    e.channelTimes[2] = 100;
+    e.state.channelTimes[1] = 100;
+    e.state.channelTimes[2] = 100;
     tick();
     tick();
     EXPECT_EQ(e.Label18[0].caption(), QStringLiteral("123.456"));
     EXPECT_EQ(e.Label18[0].backColor(), Colour(3));
     EXPECT_EQ(e.Label18[1].caption(), QStringLiteral("-0.50"));
     EXPECT_EQ(e.Label18[1].backColor(), Colour(12));
-    EXPECT_FLOAT_EQ(e.channelTimes[5], 2);
+    EXPECT_FLOAT_EQ(e.state.channelTimes[5], 2);
     EXPECT_EQ(e.Label19[4].caption(), QStringLiteral("2"));
-    EXPECT_FLOAT_EQ(e.channelTimes[6], 0) << "no count while unstable";
+    EXPECT_FLOAT_EQ(e.state.channelTimes[6], 0) << "no count while unstable";
 
     e.editedChannelBox = 1;
     tick();
-    EXPECT_FLOAT_EQ(e.channelTimes[5], 2) << "skipped while the operator edits its box";
+    EXPECT_FLOAT_EQ(e.state.channelTimes[5], 2) << "skipped while the operator edits its box";
     e.editedChannelBox = 0;
-    e.channelTimes[5] = 9999;
+    e.state.channelTimes[5] = 9999;
     tick();
     tick();
-    EXPECT_FLOAT_EQ(e.channelTimes[5], 10000) << "the counter stops";
+    EXPECT_FLOAT_EQ(e.state.channelTimes[5], 10000) << "the counter stops";
 }
 
 TEST_F(MainLoop, ABottleLiftedOffAnUnsupervisedHeadEmptiesItsBox) {
@@ -363,9 +363,9 @@ TEST_F(MainLoop, ABottleLiftedOffAnUnsupervisedHeadEmptiesItsBox) {
     for (const Case& c : cases) {
         calls.clear();
         QV09E& e = start();
-        e.sideSupervisionOff[1] = c.sideOff ? 1 : 0;
-        e.channelLastReading[1] = 500;
-        e.channelLastBottle[1] = c.lastBottle;
+        e.state.sideSupervisionOff[1] = c.sideOff ? 1 : 0;
+        e.state.channelLastReading[1] = 500;
+        e.state.channelLastBottle[1] = c.lastBottle;
         tables.balanceCell(1, balance::kReading) = c.reading;
         tables.balanceCell(1, balance::kStatus) = c.status;
         e.Text1[0].setText(QStringLiteral("5"));

@@ -24,11 +24,11 @@ TEST_F(MainScreenView, AClickOnTheQueueOrderLabelSwitchesTheOrder) {
     EXPECT_EQ(label->text(), QStringLiteral("slot order"));
 
     QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
-    EXPECT_EQ(e.queueOrder[0], 1);
+    EXPECT_EQ(e.state.queueOrder[0], 1);
     EXPECT_EQ(label->text(), QStringLiteral("queue time"));
 
     QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
-    EXPECT_EQ(e.queueOrder[0], 0);
+    EXPECT_EQ(e.state.queueOrder[0], 0);
     EXPECT_EQ(label->text(), QStringLiteral("slot order"));
 }
 

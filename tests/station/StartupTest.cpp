@@ -47,28 +47,28 @@ TEST_F(Startup, AFreshRootGetsItsFoldersTheControllerOnTheSimulatorAndTheDefault
 
     // The defaults of a blank settings database.
     EXPECT_EQ(e.balanceCheckDays, 30);
-    EXPECT_EQ(e.queueBatchOption, 5);
-    EXPECT_EQ(e.fabricOffWater, 0);
-    EXPECT_EQ(e.stationWaterOff[1], 0);
-    EXPECT_EQ(e.cupSlotCursor1, 0);
-    EXPECT_EQ(e.cupSlotCursor2, 16);
-    EXPECT_FLOAT_EQ(e.minimumLineAmount, 0.03f);
-    EXPECT_FLOAT_EQ(e.channelTimes[0], 2);
-    EXPECT_EQ(e.labelPrintMode, 0);
+    EXPECT_EQ(e.state.queueBatchOption, 5);
+    EXPECT_EQ(e.state.fabricOffWater, 0);
+    EXPECT_EQ(e.state.stationWaterOff[1], 0);
+    EXPECT_EQ(e.state.cupSlotCursor1, 0);
+    EXPECT_EQ(e.state.cupSlotCursor2, 16);
+    EXPECT_FLOAT_EQ(e.state.minimumLineAmount, 0.03f);
+    EXPECT_FLOAT_EQ(e.state.channelTimes[0], 2);
+    EXPECT_EQ(e.state.labelPrintMode, 0);
     EXPECT_TRUE(launcher.launches().empty());
     EXPECT_FLOAT_EQ(tables.minDoseAmount, 4.0f);
     EXPECT_FLOAT_EQ(tables.fastStirTimer[0], 3);
-    EXPECT_EQ(e.queueOrder[0], 0);
-    EXPECT_FLOAT_EQ(e.supervisorState[4], 1);
+    EXPECT_EQ(e.state.queueOrder[0], 0);
+    EXPECT_FLOAT_EQ(e.state.supervisorState[4], 1);
     EXPECT_EQ(e.Label1[39].backColor(), Colour(12));
-    EXPECT_EQ(e.bottleLimits[1], 120);
+    EXPECT_EQ(e.state.bottleLimits[1], 120);
     EXPECT_EQ(tables.yThreshold, 100);
-    EXPECT_EQ(e.gantryRehomeLimit, 100);
-    EXPECT_FLOAT_EQ(e.dosingTimeLimit, 60);
-    EXPECT_EQ(e.flushCup[1], 3);
-    EXPECT_EQ(e.flushCup[2], 3);
-    EXPECT_FLOAT_EQ(e.supervisorState[10], 300);
-    EXPECT_EQ(e.queuePanelSetting, 0);
+    EXPECT_EQ(e.state.gantryRehomeLimit, 100);
+    EXPECT_FLOAT_EQ(e.state.dosingTimeLimit, 60);
+    EXPECT_EQ(e.state.flushCup[1], 3);
+    EXPECT_EQ(e.state.flushCup[2], 3);
+    EXPECT_FLOAT_EQ(e.state.supervisorState[10], 300);
+    EXPECT_EQ(e.state.queuePanelSetting, 0);
     EXPECT_EQ(e.Text1[28].text(), QString());
 
     // Blank record 9: every head off.
@@ -268,7 +268,7 @@ TEST_F(Startup, ActivationPlacesTheWindowAndOnlyTheFirstHomesTheTurntables) {
     ASSERT_FLOAT_EQ(tables.unitCell(1, unit::kState), unit::kReferenceRequested);
 
     // The settings hub holds the main loop; coming back restarts it.
-    e.mainLoopHeld = 1;
+    e.state.mainLoopHeld = 1;
     e.Timer1.setInterval(0);
     tables.unitCell(1, unit::kState) = 0;
     tables.unitCell(2, unit::kState) = 0;
@@ -276,7 +276,7 @@ TEST_F(Startup, ActivationPlacesTheWindowAndOnlyTheFirstHomesTheTurntables) {
     other.show();
     rig.clock.advance(42);
     wm.activate(e);
-    EXPECT_EQ(e.mainLoopHeld, 0);
+    EXPECT_EQ(e.state.mainLoopHeld, 0);
     EXPECT_EQ(e.Timer1.interval(), 10);
     EXPECT_FLOAT_EQ(e.mainLoopResumeTime, rig.clock.secondsSinceMidnight());
     EXPECT_EQ(e.top(), (15360 - 11400) / 2 - 900);
@@ -310,29 +310,29 @@ TEST_F(Startup, SettingsFlowIntoTheScreen) {
     message(2, 113, QStringLiteral("queue time"));
     QV09E& e = start();
 
-    EXPECT_EQ(e.flushCup[1], 16);
-    EXPECT_EQ(e.flushCup[2], 14);
-    EXPECT_EQ(e.stationWaterOff[1], 9);
-    EXPECT_EQ(e.stationWaterOff[2], 0);
-    EXPECT_EQ(e.queueOrder[0], 1);
+    EXPECT_EQ(e.state.flushCup[1], 16);
+    EXPECT_EQ(e.state.flushCup[2], 14);
+    EXPECT_EQ(e.state.stationWaterOff[1], 9);
+    EXPECT_EQ(e.state.stationWaterOff[2], 0);
+    EXPECT_EQ(e.state.queueOrder[0], 1);
     EXPECT_EQ(e.Label19[8].caption(), QStringLiteral("queue time"));
-    EXPECT_EQ(e.channelEnableFlags, QByteArray("1011"));
+    EXPECT_EQ(e.state.channelEnableFlags, QByteArray("1011"));
     EXPECT_EQ(e.Label19[1].caption(), QStringLiteral("OFF"));
     EXPECT_EQ(e.Text1[1].text(), QStringLiteral("---"));
     EXPECT_NE(e.Label19[0].caption(), QStringLiteral("OFF"));
-    EXPECT_EQ(e.bottleLimits[0], 185);
+    EXPECT_EQ(e.state.bottleLimits[0], 185);
     EXPECT_EQ(e.Text1[28].text(), QStringLiteral("185"));
-    EXPECT_EQ(e.bottleLimits[1], 180);
-    EXPECT_FLOAT_EQ(e.supervisorState[10], 51);
-    EXPECT_EQ(e.gantryRehomeLimit, 200);
-    EXPECT_FLOAT_EQ(e.dosingTimeLimit, 30);
-    EXPECT_FLOAT_EQ(e.channelTimes[0], 7);
+    EXPECT_EQ(e.state.bottleLimits[1], 180);
+    EXPECT_FLOAT_EQ(e.state.supervisorState[10], 51);
+    EXPECT_EQ(e.state.gantryRehomeLimit, 200);
+    EXPECT_FLOAT_EQ(e.state.dosingTimeLimit, 30);
+    EXPECT_FLOAT_EQ(e.state.channelTimes[0], 7);
     EXPECT_FLOAT_EQ(tables.fastStirTimer[0], 10);
     EXPECT_FLOAT_EQ(tables.minDoseAmount, 2.5f);
     EXPECT_EQ(e.balanceCheckDays, 999);
-    EXPECT_EQ(e.queuePanelSetting, 40);
+    EXPECT_EQ(e.state.queuePanelSetting, 40);
     EXPECT_EQ(tables.yThreshold, 12445);
-    EXPECT_EQ(e.historyCodeTag, 9);
+    EXPECT_EQ(e.state.historyCodeTag, 9);
     for (int k = 0; k < 16; ++k) EXPECT_EQ(e.Label8[k].foreColor(), Colour(15)) << k;
 }
 
@@ -342,24 +342,24 @@ TEST_F(Startup, AFailedSettingsReadTakesTheDefaultNotTheSharedBuffer) {
     store.settings.settingsBuffer = "**45 1614 AUTO --80";
     QV09E& e = start();
     EXPECT_EQ(e.balanceCheckDays, 30);
-    EXPECT_EQ(e.fabricOffWater, 0);
-    EXPECT_EQ(e.flushCup[1], 3);
-    EXPECT_EQ(e.flushCup[2], 3);
+    EXPECT_EQ(e.state.fabricOffWater, 0);
+    EXPECT_EQ(e.state.flushCup[1], 3);
+    EXPECT_EQ(e.state.flushCup[2], 3);
     EXPECT_EQ(e.screenTopOffset, 0);
-    EXPECT_FLOAT_EQ(e.dosingTimeLimit, 60);
-    EXPECT_EQ(e.gantryRehomeLimit, 100);
-    EXPECT_EQ(e.bottleLimits[1], 120);
-    EXPECT_FLOAT_EQ(e.supervisorState[10], 300);
-    EXPECT_FLOAT_EQ(e.channelTimes[0], 2);
-    EXPECT_EQ(e.queueOrder[0], 0);
-    EXPECT_EQ(e.channelEnableFlags, QByteArray("    "));
+    EXPECT_FLOAT_EQ(e.state.dosingTimeLimit, 60);
+    EXPECT_EQ(e.state.gantryRehomeLimit, 100);
+    EXPECT_EQ(e.state.bottleLimits[1], 120);
+    EXPECT_FLOAT_EQ(e.state.supervisorState[10], 300);
+    EXPECT_FLOAT_EQ(e.state.channelTimes[0], 2);
+    EXPECT_EQ(e.state.queueOrder[0], 0);
+    EXPECT_EQ(e.state.channelEnableFlags, QByteArray("    "));
     EXPECT_EQ(e.activationDone, 1);
 }
 
 TEST_F(Startup, TheLabelProgramStartsInAutomaticModeWhenItsProbeIsEmpty) {
     setting(settings::kPrintLayoutFile, settings::kAutoLabelMode, "AUTOMATIC");
     QV09E& e = start();
-    EXPECT_EQ(e.labelPrintMode, 2);
+    EXPECT_EQ(e.state.labelPrintMode, 2);
     ASSERT_EQ(launcher.launches().size(), 1u);
     EXPECT_EQ(launcher.launches()[0], (RecordingLauncher::Launch{QStringLiteral("c:\\kvrsexe\\rowcat.exe"), {QStringLiteral("P")}}));
     EXPECT_TRUE(wm.recordedAlerts().shown().empty());
@@ -370,7 +370,7 @@ TEST_F(Startup, TheLabelProgramIsNotStartedTwice) {
     QDir().mkpath(root.root() + QStringLiteral("/qvdats"));
     writeBytes(QStringLiteral("c:\\qvdats\\no11.DAT"), QByteArray(PrintJobRecord::kLength, ' '));
     QV09E& e = start();
-    EXPECT_EQ(e.labelPrintMode, 2);
+    EXPECT_EQ(e.state.labelPrintMode, 2);
     EXPECT_TRUE(launcher.launches().empty());
 }
 
@@ -378,7 +378,7 @@ TEST_F(Startup, AFailedLaunchOfTheLabelProgramIsShown) {
     setting(settings::kPrintLayoutFile, settings::kAutoLabelMode, "AUTO");
     launcher.fail(QStringLiteral("no command is configured"));
     QV09E& e = start();
-    EXPECT_EQ(e.labelPrintMode, 2);
+    EXPECT_EQ(e.state.labelPrintMode, 2);
     ASSERT_EQ(wm.recordedAlerts().shown().size(), 1u);
     EXPECT_TRUE(wm.recordedAlerts().lastText().contains(QStringLiteral("no command is configured")));
     EXPECT_EQ(e.activationDone, 1);

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "store/Cells.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace qv {
+
+// The main screen's arrays that the station's work shares: the start-up
+// values, the cup-slot job table, the queue order, the channel state, the
+// station run blocks and the bottle supervisor's cells. One object, owned by
+// the main screen and passed by reference to each piece of station work.
+// Cells keep the system's numbering (cell 0 and row 0 exist and are unused
+// where the table starts at 1); every access is checked.
+struct StationState {
+    static constexpr int kSlots = 32;           // cup slots 1..16 station 1, 17..32 station 2
+    static constexpr int kSlotsPerStation = 16;
+    static constexpr int kLinesPerSlot = 15;
+    static constexpr int kRows = kSlots * kLinesPerSlot;  // line rows 1..480
+    static constexpr int kChannels = 4;
+    static constexpr int kRunBlockLength = 20;  // cells per station in stationRunState
+
+    // Row of line n (1..15) of slot s (1..32).
+    static constexpr int lineRow(int s, int n) { return (s - 1) * kLinesPerSlot + n; }
+
+    // ---- Start-up values -------------------------------------------------
+    Cells<int16_t, 2> flushCup;        // cells 1..2, per station
+    float dosingTimeLimit = 0;
+    QByteArray channelEnableFlags = "    ";  // "1"/"0" per head
+    Cells<int16_t, 2> bottleLimits;
+    float minimumLineAmount = 0;
+    int16_t labelPrintMode = 0;
+    Cells<int16_t, 2> stationWaterOff;  // cells 1..2
+    int16_t fabricOffWater = 0;
+    int16_t gantryRehomeLimit = 0;
+    int16_t queuePanelSetting = 0;
+    int16_t mainLoopHeld = 0;
+    int16_t historyCodeTag = 0;
+    int16_t cupSlotCursor1 = 0;
+    int16_t cupSlotCursor2 = 0;
+
+    // ---- Cup-slot job table ----------------------------------------------
+    Cells<int16_t, kSlots> queueSlotPosition;  // main-store record, 0 = empty
+    Cells<float, kSlots> queueSlotTime;        // seconds since midnight of the fill
+    Cells<float, kSlots> slotWaterTarget;
+    Cells<float, kSlots> slotWaterDosed;
+    Cells<int16_t, kRows> slotLineBottle;
+    Cells<float, kRows> slotLineTarget;
+    Cells<float, kRows> slotLineDispensed;
+    Cells<QString, kRows> slotLineCode;
+    Cells<int16_t, kRows> slotLineKind;
+    Cells<float, kRows> slotLineUnitPrice;
+    Cells<int16_t, kRows> slotLineUnit;
+
+    // ---- Queue order -----------------------------------------------------
+    Cells<int16_t, kSlots> queueOrder;  // cell 0 the order mode
+    int16_t queueBatchOption = 0;
+
+    // ---- Channel state (heads 1..4) --------------------------------------
+    Cells<int16_t, kChannels> channelBottle;
+    Cells<float, 8> channelWeights;   // c: weigh-in value; c + 4: booked since
+    Cells<float, 8> channelTimes;     // 0: settle count; c: settle start; c + 4: stable ticks
+    Cells<int16_t, kChannels> channelBlockedBottle;
+    Cells<int16_t, kChannels> channelHaltBottle;
+    Cells<int16_t, kChannels> channelSeenBottle;
+    Cells<int16_t, kChannels> channelExtraFlushBottle;
+    Cells<int16_t, kChannels> channelWaterSlot;
+    Cells<float, kChannels> channelLastReading;
+    Cells<int16_t, kChannels> channelLastBottle;
+
+    // ---- Station run blocks ----------------------------------------------
+    Cells<float, 40> stationRunState;  // row per station, kRunBlockLength cells
+
+    // ---- Bottle supervisor -----------------------------------------------
+    Cells<float, 40> supervisorState;
+    Cells<float, 8> zeroCheck;
+    Cells<int16_t, 2> sideSupervisionOff;
+
+    // ---- Recipe-entry hand-over -----------------------------------------
+    float recipeEntryWaitStart = 0;
+};
+
+}  // namespace qv
