@@ -54,6 +54,15 @@ struct StationState {
     Cells<float, kRows> slotLineUnitPrice;
     Cells<int16_t, kRows> slotLineUnit;
 
+    // ---- Archiving -------------------------------------------------------
+    // History serials of the slots finished in automatic label mode: cells
+    // 1..15 station 1's slots 1..15, 16..30 station 2's slots 17..31; 0 = none.
+    Cells<int32_t, 30> slotSerials;
+    Cells<QByteArray, 30> slotSerialMonth;  // month key of each serial
+    // 1 while a finished slot could not be archived: shown, kept out of its
+    // station's passes and tried again at each refresh.
+    Cells<int16_t, kSlots> slotNotArchived;
+
     // ---- Queue order -----------------------------------------------------
     Cells<int16_t, kSlots> queueOrder;  // cell 0 the order mode
     int16_t queueBatchOption = 0;

@@ -91,12 +91,26 @@ QList<int> installMessageFiles(const DataRoot& root, const Config& config, const
     const QDir dir(sourceDir);
     if (!dir.exists()) throw FileError(QStringLiteral("message sources %1 not found").arg(sourceDir));
     for (int lang = 1; lang <= MessageFiles::kLastLanguage; ++lang) {
-        const QString source = dir.filePath(QStringLiteral("lang%1.txt").arg(lang));
-        if (!QFileInfo::exists(source)) continue;
+        // "lang<n>.txt" and any "lang<n>-<part>.txt" beside it: each screen
+        // family keeps its texts in a file of its own.
+        QStringList sources;
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("lang%1.txt").arg(lang))))
+            sources.append(dir.filePath(QStringLiteral("lang%1.txt").arg(lang)));
+        for (const QString& part : dir.entryList({QStringLiteral("lang%1-*.txt").arg(lang)}, QDir::Files, QDir::Name))
+            sources.append(dir.filePath(part));
+        if (sources.isEmpty()) continue;
         const QString target = root.map(MessageFiles::systemPath(lang));
         const QFileInfo existing(target);
         if (existing.exists() && existing.size() > 0) continue;
-        const QMap<int, QByteArray> texts = readSource(source, config.messageCodePage(lang));
+        QMap<int, QByteArray> texts;
+        for (const QString& source : sources) {
+            const QMap<int, QByteArray> part = readSource(source, config.messageCodePage(lang));
+            for (auto it = part.begin(); it != part.end(); ++it) {
+                if (texts.contains(it.key()))
+                    throw FileError(QStringLiteral("%1: message %2 is given in another source too").arg(source).arg(it.key()));
+                texts.insert(it.key(), it.value());
+            }
+        }
         buildMessageFile(target, texts);
         qCInfo(lcStore) << "message file" << target << "built with" << texts.size() << "texts";
         built.append(lang);

@@ -8,8 +8,9 @@ namespace qv {
 class Config;
 class DataRoot;
 
-// Message texts ship as UTF-8 sources, one file per language, "lang<n>.txt"
-// (n = 1..12) in `sourceDir`. Each line is the message number, a TAB and the
+// Message texts ship as UTF-8 sources per language in `sourceDir`:
+// "lang<n>.txt" (n = 1..12) and any number of "lang<n>-<part>.txt", whose
+// texts are merged (a number given in two of them is an error). Each line is the message number, a TAB and the
 // text; empty lines and lines starting with '#' are skipped.
 //
 // For every source whose message file txccm<n>.qv is missing (or empty) under

@@ -149,8 +149,8 @@ TEST_F(MessageFilesTest, TextsAreDecodedWithTheLanguagesCodePage) {
 
 class MessageInstallTest : public test::TempRoot {
 protected:
-    void source(int lang, const QByteArray& utf8) {
-        QFile f(src.filePath(QStringLiteral("lang%1.txt").arg(lang)));
+    void source(int lang, const QByteArray& utf8, const QString& part = QString()) {
+        QFile f(src.filePath(QStringLiteral("lang%1%2.txt").arg(lang).arg(part)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(utf8);
     }
@@ -186,6 +186,23 @@ TEST_F(MessageInstallTest, ExistingFilesAreLeftAlone) {
     source(2, "0013\tStart\n");
     EXPECT_TRUE(installMessageFiles(root, config, src.path()).isEmpty());
     EXPECT_EQ(bytesOf(MessageFiles::systemPath(2)), QByteArray("site texts"));
+}
+
+TEST_F(MessageInstallTest, PartSourcesAreMergedAndMayNotRepeatANumber) {
+    source(2, "0013\tStart\n");
+    source(2, "0020\tSetup\n", QStringLiteral("-setup"));
+    source(2, "0021\tHistory\n", QStringLiteral("-reports"));
+    source(12, "0022\tOther language\n", QStringLiteral("-setup"));  // lang12-: not language 1
+    EXPECT_EQ(installMessageFiles(root, config, src.path()), (QList<int>{2, 12}));
+    EXPECT_EQ(read(13, 2), QStringLiteral("Start"));
+    EXPECT_EQ(read(20, 2), QStringLiteral("Setup"));
+    EXPECT_EQ(read(21, 2), QStringLiteral("History"));
+    EXPECT_FALSE(exists(MessageFiles::systemPath(1)));
+
+    removeFile(root.map(MessageFiles::systemPath(2)));
+    source(2, "0013\tAgain\n", QStringLiteral("-station"));
+    EXPECT_THROW(installMessageFiles(root, config, src.path()), FileError);
+    EXPECT_FALSE(exists(MessageFiles::systemPath(2)));
 }
 
 TEST_F(MessageInstallTest, BadSourcesAreRefusedAndWriteNothing) {
