@@ -3,6 +3,7 @@
 // What every benchmark's main does before it measures: the program's own
 // start-up settings first, so that the figures are the program's.
 
+#include <QByteArray>
 #include <QtGlobal>
 #include <benchmark/benchmark.h>
 

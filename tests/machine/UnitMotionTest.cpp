@@ -39,6 +39,20 @@ TEST_P(UnitStates, EndAsTheTableSays) {
     c.check(r);
 }
 
+// X asked from 1000 to 2000 with a forward correction of 5; it stops after 400 steps.
+void startForwardStall(UnitRig& r) {
+    r.place(X, 1000);
+    r.t.unitCell(X, unit::kForwardCorrection) = 5;
+    r.units->stallNextMove(X, 400);
+    ASSERT_EQ(request(r.t, X, 2000), 0);
+}
+void expectStalledAt1400(UnitRig& r) {
+    EXPECT_EQ(r.t.stopReason, stopCode::kUnitFault);
+    EXPECT_EQ(r.t.unitFaults[X], unitFault::kStalled);
+    EXPECT_EQ(r.t.unitCell(X, unit::kPosition), 1400) << "where it stopped: not the target, and no correction";
+    EXPECT_EQ(r.t.unitCell(X, unit::kTarget), 1400);
+}
+
 const MotionCase kCases[] = {
     {"TargetAtThePositionIsSatisfiedWithoutAWrite", MachineProfile::FiveUnits,
      [](UnitRig& r) {
@@ -100,19 +114,10 @@ const MotionCase kCases[] = {
          EXPECT_EQ(r.t.machineStopped, 0);
      }},
 
-    {"ForwardStallStopsTheMachineWhereTheUnitStopped", MachineProfile::FiveUnits,
-     [](UnitRig& r) {
-         r.place(X, 1000);
-         r.t.unitCell(X, unit::kForwardCorrection) = 5;
-         r.units->stallNextMove(X, 400);
-         ASSERT_EQ(request(r.t, X, 2000), 0);
-     },
+    {"ForwardStallStopsTheMachineWhereTheUnitStopped", MachineProfile::FiveUnits, startForwardStall,
      [](UnitRig& r) { return r.t.machineStopped == 1; },
      [](UnitRig& r) {
-         EXPECT_EQ(r.t.stopReason, stopCode::kUnitFault);
-         EXPECT_EQ(r.t.unitFaults[X], unitFault::kStalled);
-         EXPECT_EQ(r.t.unitCell(X, unit::kPosition), 1400) << "not the target, and no correction";
-         EXPECT_EQ(r.t.unitCell(X, unit::kTarget), 1400);
+         expectStalledAt1400(r);
          EXPECT_EQ(r.t.unitCell(X, unit::kState), 0);
          EXPECT_EQ(blocksText(r.blocks(X)), blocksText(B{{1, 3000, 1000, 200}, {0, 0, 0, 0}}));
          EXPECT_EQ(r.writtenTo(reg::signalTriple(1)), std::vector<int32_t>{200});
@@ -126,17 +131,12 @@ const MotionCase kCases[] = {
 
     {"StallWhileReportingState4IsAStall", MachineProfile::FiveUnits,
      [](UnitRig& r) {
-         r.place(X, 1000);
          r.units->forcePlcState(X, 4);
-         r.units->stallNextMove(X, 400);
-         ASSERT_EQ(request(r.t, X, 2000), 0);
+         startForwardStall(r);
      },
      [](UnitRig& r) { return r.t.machineStopped == 1; },
      [](UnitRig& r) {
-         EXPECT_EQ(r.t.stopReason, stopCode::kUnitFault);
-         EXPECT_EQ(r.t.unitFaults[X], unitFault::kStalled);
-         EXPECT_EQ(r.t.unitCell(X, unit::kPosition), 1400) << "where it stopped, not the target";
-         EXPECT_EQ(r.t.unitCell(X, unit::kTarget), 1400);
+         expectStalledAt1400(r);
          EXPECT_EQ(r.t.unitCell(X, unit::kPlcState), 4) << "kept: the move did not end";
      }},
 
