@@ -3,6 +3,7 @@
 #include "platform/forms/Form.h"
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -36,8 +37,9 @@ public:
     void applyWindowGeometry();
     // The widget that shows control c (nullptr before the first flush).
     QWidget* widgetOf(const Control& c) const { return widgets_.value(&c); }
-    // Called when the window becomes the active window.
-    void setActivationHandler(std::function<void()> f) { activation_ = std::move(f); }
+    // Called when the window becomes the active window (true) and when it
+    // stops being it (false), whatever window or program takes its place.
+    void setActivationHandler(std::function<void(bool active)> f) { activation_ = std::move(f); }
 
     void formChanged() override;
     void controlsDropped() override;
@@ -59,13 +61,15 @@ private:
     QWidget* create(Control& c);
     void apply(Control& c, unsigned changes);
     void applyForm(unsigned changes);
+    void layArrays();
     void noteWindowGeometry();
 
     Form* form_;
     QHash<const Control*, QWidget*> widgets_;
+    QSet<const ControlArrayBase*> arraysToLay_;  // a cell of theirs moved or was made
     bool flushPending_ = false;
     bool applyingGeometry_ = false;
-    std::function<void()> activation_;
+    std::function<void(bool)> activation_;
 };
 
 }  // namespace qv
