@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
         qv::DataRoot root(qv::chooseDataRoot(options, config));
         qv::installLogFile(root.root() + QStringLiteral("/qv09.log"));
         if (root.created()) qCInfo(lcApp) << "created a new data root at" << root.root();
-        qCInfo(lcApp) << "data root" << root.root() << "configuration" << options.configFile << "link"
-                      << (simulated ? QStringLiteral("the built-in simulator")
+        qCInfo(lcApp).noquote() << "data root" << root.root() << "configuration" << options.configFile << "link"
+                                << (simulated ? QStringLiteral("the built-in simulator")
                                     : options.port.isEmpty() ? QStringLiteral("as the settings say") : options.port);
 
         const QString messageSources = config.value(QStringLiteral("messages/sourceDir"), QStringLiteral(QV09_DATA_DIR "/messages")).toString();
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         // The simulated machine takes the build the settings name.
         if (simulatedUnits) simulatedUnits->setProfile(qv::profileOfOptionString(tables.optionString));
         if (!mainScreen.machineLinked()) qCWarning(lcApp) << "no PLC port opened: the machine is not running";
-        else qCInfo(lcApp) << "machine link on" << plc.linkName();
+        else qCInfo(lcApp).noquote() << "machine link on" << plc.linkName();
         qv::quitOnSignals();
         return app.exec();
     } catch (const qv::FileError& e) {

@@ -67,8 +67,9 @@ void QV09PLC::choosePort() {
         if (attemptPort(*portOverride_)) {
             link_.plcBuffer[0] = *portOverride_;
         } else {
-            qCWarning(lcMachine) << "the port given on the command line, COM" << *portOverride_
-                                 << ", did not open: the machine cycle does not run";
+            qCWarning(lcMachine).noquote()
+                << QStringLiteral("the port given on the command line, COM%1, did not open: the machine cycle does not run")
+                       .arg(*portOverride_);
         }
         return;
     }

@@ -81,7 +81,7 @@ TEST_F(ControllerLoad, APortFromTheCommandLineIsTheOnlyPortTried) {
     EXPECT_EQ(named.portInUse(), 0);
     EXPECT_EQ(named.Timer1.interval, 0);
     EXPECT_TRUE(named.linkName().isEmpty());
-    EXPECT_TRUE(log.contains(QStringLiteral("command line, COM 5 , did not open")));
+    EXPECT_TRUE(log.contains(QStringLiteral("command line, COM5, did not open")));
 }
 
 TEST_F(ControllerLoad, TheScanLogsEachFailedPortOnce) {
