@@ -14,8 +14,11 @@ namespace qv {
 // control, kept in step with the form's state by its change notes (applied
 // in one pass when the event loop next runs, and at once after each event
 // it routes). Clicks, key strokes, text edits and focus changes go back to
-// the form's handlers by array and index. 15 twips per pixel; a control at
-// left -20000 lies far outside the window.
+// the form's handlers by array and index. 15 twips per pixel, each array's
+// cells mapped so that gaps and grid pitches survive the rounding; a control
+// at left -20000 lies far outside the window. Each control's widget carries
+// "Array(index)" as its accessible name and its caption or text as its
+// accessible description.
 //
 // A view must not outlive its form unless detach() was called first.
 class FormView : public QWidget, public FormListener {
