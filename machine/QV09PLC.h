@@ -48,6 +48,7 @@ public:
     MachineSteps steps;
 
     PlcLink& link() { return link_; }
+    const PlcLink& link() const { return link_; }
     MachineCycle& cycle() { return cycle_; }
     int16_t portInUse() const { return int16_t(link_.plcBuffer[0]); }
     int16_t stopPollSetting() const { return cycle_.stopPollSetting; }

@@ -1,4 +1,5 @@
 #include "tests/machine/DosingRig.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempRoot.h"
 
 #include <QString>
@@ -12,26 +13,7 @@ namespace qv {
 namespace {
 
 using test::DosingRig;
-
-// Collects the machine log while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& ctx, const QString& msg) {
-            lines() << QString::fromLatin1(ctx.category ? ctx.category : "") + ": " + msg;
-        });
-    }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    static QStringList& lines() {
-        static QStringList l;
-        return l;
-    }
-    bool contains(const QString& s) const { return !lines().filter(s).isEmpty(); }
-
-private:
-    QtMessageHandler previous_;
-};
+using test::LogCapture;
 
 class DosingSafety : public test::TempRoot {
 protected:
