@@ -3,9 +3,9 @@
 #include "sim/PlcSimulator.h"
 
 #include <cerrno>
-#include <exception>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
