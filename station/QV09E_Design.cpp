@@ -162,6 +162,7 @@ void QV09E::design() {
     for (int i = 53; i <= 56; ++i)
         Label1.create(i, box(-20000, 9600 + (i - 53) * 360, 9000, 340).withBack(12).withFont(10, true));
     LinkBanner.create(0, box(-20000, 9360, 4620, 1000).withBack(12).withFont(9, true).aligned(Alignment::Center));
+    ProblemListBanner.create(0, box(kHiddenLeft, 9240, 9000, 340).withBack(14).withFore(0).withFont(10, true));
 }
 
 }  // namespace qv
