@@ -63,7 +63,7 @@ int32_t BottleChecks::boxNumber(const QString& text) { return toInt32Or(leadingV
 
 bool BottleChecks::validChannel(int c, const char* what) const {
     if (c >= 1 && c <= StationState::kChannels) return true;
-    qCWarning(lcStation) << "bottle checks:" << what << "asked for channel" << c << ", which is no head; nothing done";
+    qCWarning(lcStation) << "bottle checks:" << what << "asked for channel" << c << ", which is no head";
     return false;
 }
 
@@ -82,7 +82,8 @@ void BottleChecks::k2727(int16_t s, int16_t bottle, int16_t& found) {
             return;
         }
     if (s == -1) return;
-    if (s != 0 && !validChannel(s, "the problem list")) return;
+    // A channel that names no head still lists the bottle.
+    if (s != 0 && !validChannel(s, "the problem list")) s = 0;
     // The block comes first: whatever happens to the list, the channel must
     // not dose from this bottle again.
     if (s >= 1) state_.channelBlockedBottle[s] = bottle;

@@ -47,7 +47,8 @@ public:
 
     // found := -1 when the bottle is in boxes 4..27, else 0. s = -1 only
     // searches; s = 0 lists an unlisted bottle in the first empty box; s =
-    // 1..4 lists it and blocks it on channel s. A bottle below 1 is no bottle
+    // 1..4 lists it and blocks it on channel s (any other s only lists it).
+    // A bottle below 1 is no bottle
     // (nothing found, listed or blocked). A bottle above the highest bottle
     // number, or one that finds the list full, is not listed but still
     // blocked on channel s; a full list is logged and shown.

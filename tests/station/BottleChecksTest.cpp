@@ -60,6 +60,8 @@ TEST_F(BottleChecksTest, ListingTakesTheFirstEmptyBoxAndBlocksTheNamedChannel) {
 
     EXPECT_EQ(k2727(0, 6), 0);
     EXPECT_EQ(view.boxes[6], QStringLiteral("6"));
+    EXPECT_EQ(k2727(5, 19), 0);  // no such head: listed only
+    EXPECT_EQ(view.boxes[7], QStringLiteral("19"));
     for (int c = 1; c <= 4; ++c) EXPECT_EQ(state.channelBlockedBottle[c], c == 2 ? 88 : 0) << c;
 }
 
