@@ -103,6 +103,8 @@ void BottleChecks::k2727(int16_t s, int16_t bottle, int16_t& found) {
         return;
     }
 
+    // The line pick asks again on every tick: say it once per bottle.
+    if (noticeShown_ && noticeBottle_ == bottle) return;
     if (s >= 1)
         qCWarning(lcStation) << "bottle checks: the problem list is full, bottle" << bottle
                              << "is not listed (blocked on head" << s << ")";
@@ -117,6 +119,7 @@ void BottleChecks::k2727(int16_t s, int16_t bottle, int16_t& found) {
     if (text.isEmpty()) text = QStringLiteral("PROBLEM LIST FULL, NOT LISTED:");
     view_.showProblemListNotice(text + QStringLiteral("  ") + QString::fromLatin1(pic(bottle, "##0")));
     noticeShown_ = true;
+    noticeBottle_ = bottle;
 }
 
 void BottleChecks::k100d100(int16_t c, int16_t bottle) {

@@ -95,6 +95,7 @@ private:
     bool datesReadFailing_ = false;
     bool bottleReadFailing_ = false;
     bool noticeShown_ = false;
+    int16_t noticeBottle_ = 0;  // the bottle the notice names
 };
 
 }  // namespace qv

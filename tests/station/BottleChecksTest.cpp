@@ -90,6 +90,12 @@ TEST_F(BottleChecksTest, AFullListStillBlocksAndTellsTheOperator) {
     EXPECT_EQ(view.boxes, before);  // nothing written, box 28 included
     EXPECT_TRUE(view.lostFocus.empty());
     EXPECT_TRUE(view.notice.endsWith(QStringLiteral("42"))) << view.notice.toStdString();
+    // Asked again, for another head: blocked there too, still not listed.
+    EXPECT_EQ(k2727(1, 42), 0);
+    EXPECT_EQ(state.channelBlockedBottle[1], 42);
+    EXPECT_EQ(k2727(0, 41), 0);
+    EXPECT_TRUE(view.notice.endsWith(QStringLiteral("41")));
+    EXPECT_EQ(view.boxes, before);
 
     // Room again: the next listing takes the freed box and the notice goes.
     view.boxes[20].clear();
