@@ -3,6 +3,9 @@
 #include "platform/Clock.h"
 #include "platform/Logging.h"
 #include "platform/Values.h"
+#include "station/AnomalyReporting.h"
+#include "station/BottleChecks.h"
+#include "station/QV09E_BottleChecksView.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
@@ -45,6 +48,8 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     Timer5.onTimer([this] {
         if (later.Timer5_Timer) later.Timer5_Timer();
     });
+
+    setUpBottleChecks();
 }
 
 QV09E::~QV09E() = default;

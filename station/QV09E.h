@@ -8,9 +8,13 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace qv {
 
+class AnomalyReporting;
+class BottleChecks;
+class QV09E_BottleChecksView;
 class Clock;
 class HiddenController;
 class Launcher;
@@ -157,6 +161,22 @@ public:
     // The arrays the station's work shares.
     StationState state;
 
+    // ---- Bottle checks and anomaly reporting -----------------------------
+    // The problem list and the weigh-in of the heads' bottles, the anomaly
+    // banners and the anomaly log record (QV09E_BottleChecksView.cpp).
+    void k2727(int16_t s, int16_t bottle, int16_t& found);
+    void k100d100(int16_t c, int16_t bottle);
+    void j100ddd(int16_t bottle, int16_t& result);
+    void twbttwbt(int16_t c);
+    void prererer(int16_t code, int16_t channel, int16_t bottle);
+    void DSccbt2(int16_t requestRow, int16_t stationBlock, int16_t jobRow);
+    BottleChecks& bottleChecks() { return *bottleChecks_; }
+    AnomalyReporting& anomalyReporting() { return *anomalyReporting_; }
+    // Says that the problem list had no room for a bottle; a click hides it.
+    LabelArray ProblemListBanner{*this, QStringLiteral("ProblemListBanner")};
+    static constexpr int32_t kProblemListBannerLeft = 1680;
+    static constexpr int32_t kHiddenLeft = -20000;
+
 protected:
     void design() override;
 
@@ -191,6 +211,12 @@ private:
     bool linked_ = false;
     QString shownLinkTrouble_;
     bool balanceCheckMissingLogged_ = false;
+
+    // ---- Bottle checks and anomaly reporting -----------------------------
+    void setUpBottleChecks();
+    std::unique_ptr<QV09E_BottleChecksView> bottleChecksView_;
+    std::unique_ptr<BottleChecks> bottleChecks_;
+    std::unique_ptr<AnomalyReporting> anomalyReporting_;
 };
 
 }  // namespace qv
