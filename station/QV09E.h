@@ -8,12 +8,15 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace qv {
 
 class Clock;
 class HiddenController;
+class JobTableSave;
 class Launcher;
+class SlotArchiving;
 class Store;
 class Yielder;
 struct MachineTables;
@@ -157,6 +160,14 @@ public:
     // The arrays the station's work shares.
     StationState state;
 
+    // ---- Archiving of finished slots ----
+    // PUTBB32 for the job-table refresh; the job table's save, which the
+    // sequencer calls after each booked dose; the start-up check of the
+    // history files, run at the end of the load.
+    SlotArchiving& archiving();
+    JobTableSave& jobTableSave();
+    void checkArchivesAtStartup();
+
 protected:
     void design() override;
 
@@ -188,6 +199,11 @@ private:
     HiddenController& controller_;
     bool linked_ = false;
     bool balanceCheckMissingLogged_ = false;
+
+    // ---- Archiving of finished slots ----
+    struct ArchiveWork;
+    ArchiveWork& archiveWork();
+    std::shared_ptr<ArchiveWork> archiveWork_;
 };
 
 }  // namespace qv
