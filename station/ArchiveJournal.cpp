@@ -168,6 +168,8 @@ void replaceFileDurably(const QString& path, const QByteArray& bytes) {
         throw FileError(QStringLiteral("cannot rename %1: %2").arg(fresh, why));
     }
     syncFolderOf(path);
+    // The folder itself may be new.
+    syncFolderOf(QFileInfo(path).absolutePath());
 }
 
 ArchiveJournal::ArchiveJournal(const DataRoot& root) : root_(root) {}

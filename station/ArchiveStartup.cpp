@@ -20,8 +20,8 @@ QString fallbackText(int16_t n) {
     case kJournalDamaged: return QStringLiteral("Damaged archiving journal not replayed, kept as: %1");
     case kInterruptedHeader: return QStringLiteral("Cup cups interrupted by the last stop (nothing is resumed):");
     case kInterruptedSlot: return QStringLiteral("Cup slot %1, store record %2, queued at %3:");
-    case kInterruptedLine: return QStringLiteral("  %1: %2 g of %3 g");
-    case kInterruptedWater: return QStringLiteral("  water: %1 g of %2 g");
+    case kInterruptedLine: return QStringLiteral("%1: %2 g of %3 g");
+    case kInterruptedWater: return QStringLiteral("water: %1 g of %2 g");
     case kJobTableKept: return QStringLiteral("Saved job table kept as: %1");
     case kJobTableDamaged: return QStringLiteral("Saved job table damaged, kept as: %1");
     default: return QString();
@@ -69,7 +69,10 @@ QStringList archiveStartupCheck(Archiving& archiving, const JobTableSave& jobTab
         for (const JobTableSave::Slot& s : saved.cups) {
             report << text(kInterruptedSlot).arg(s.slot).arg(s.recordNumber).arg(timeOfDay(s.queueTime));
             for (const JobTableSave::Line& l : s.lines)
-                report << text(kInterruptedLine).arg(l.code, grams(l.dispensed), grams(l.target));
+                // A line closed with the failure mark received nothing that counts.
+                report << text(kInterruptedLine)
+                              .arg(l.code, grams(l.dispensed >= Archiving::kLineClosedMark ? 0.0f : l.dispensed),
+                                   grams(l.target));
             if (s.waterTarget != 0 || s.waterDosed != 0)
                 report << text(kInterruptedWater).arg(grams(s.waterDosed), grams(s.waterTarget));
         }

@@ -135,7 +135,7 @@ public:
         fillFixtureSlot(state);
     }
     ArchiveOutcome archive(int16_t slot = kFixtureSlot) { return archiving->PUTBB32(kFixtureRecord, slot); }
-    // prepare() and archive() n times.
+    // The slot filled again and archived, n times.
     void archiveTimes(int n) {
         for (int i = 0; i < n; ++i) {
             fillFixtureSlot(state);
