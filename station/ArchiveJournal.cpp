@@ -114,6 +114,8 @@ std::optional<ArchivePlan> ArchivePlan::decode(const QByteArray& bytes) {
     if (!slot || !record || !key || !stamp || !number || !history || !nominal || !weigh || !line || !path ||
         !count || !source || !main || !in.atEnd())
         return std::nullopt;
+    if (*slot < 1 || *slot > 32 || *record < 1 || *record > 4608 || *number < 1 || *number > INT32_MAX)
+        return std::nullopt;
     p.slot = int16_t(*slot);
     p.recordNumber = int16_t(*record);
     p.monthKey = *key;
@@ -129,8 +131,7 @@ std::optional<ArchivePlan> ArchivePlan::decode(const QByteArray& bytes) {
     p.mainRecipe = *main;
     // A journal that passed its checksum but holds impossible values was not
     // written by this program: it is not replayed either.
-    const bool sane = p.slot >= 1 && p.slot <= 32 && p.recordNumber >= 1 && p.historyNumber >= 1 &&
-                      p.monthKey.size() == 4 && p.stamp.isValid() && p.historyLine.size() == LineRecord::kLength &&
+    const bool sane = p.monthKey.size() == 4 && p.stamp.isValid() && p.historyLine.size() == LineRecord::kLength &&
                       p.lineFileLine.size() == LineRecord::kLength &&
                       p.nominalAmounts.size() == NominalAmountsRecord::kLength &&
                       p.weighResults.size() == WeighResultsRecord::kLength &&

@@ -55,6 +55,25 @@ void cutTornTail(const QString& path, int length) {
                          << "records";
 }
 
+// A line record always ends in CR LF; one at or after `from` that does not
+// is what a power cut left of the record the journal writes there (the
+// file's length was kept, its bytes were not): it goes as well.
+void cutTornLineTail(const QString& path, int64_t from) {
+    cutTornTail(path, LineRecord::kLength);
+    int64_t n = wholeRecords(path, LineRecord::kLength);
+    const int64_t whole = n;
+    while (n >= from && n >= 1) {
+        const std::optional<QByteArray> last = recordAt(path, LineRecord::kLength, n);
+        if (!last || last->endsWith("\r\n")) break;
+        --n;
+    }
+    if (n == whole) return;
+    RecordFile f(path, LineRecord::kLength);
+    f.truncate(n);
+    f.close();
+    qCWarning(lcStation) << "archiving:" << path << "ended in" << whole - n << "unfinished records; cut back to" << n;
+}
+
 // Writes record n, records skipped over becoming blank line records.
 void putLineRecord(const QString& path, int64_t n, const QByteArray& bytes, const QByteArray& blank) {
     RecordFile f(path, int(blank.size()));
@@ -272,23 +291,34 @@ ArchivePlan Archiving::buildPlan(const RecipeRecord& recipe, int16_t recordNumbe
 
 ArchiveRun Archiving::run(ArchivePlan& plan) {
     ArchiveRun r;
+    try {
+        runSteps(plan, r);
+    } catch (const std::exception& e) {
+        // What is not done stays in the journal.
+        qCWarning(lcStation) << "archiving: cup slot" << plan.slot << ":" << e.what();
+        r.complete = false;
+    }
+    return r;
+}
+
+void Archiving::runSteps(ArchivePlan& plan, ArchiveRun& r) {
     historyTables_.cumulativeLinePath = plan.cumulativePath;
     stampClock_.at = plan.stamp;
     runHistory(plan, r);
-    if (r.stopped) return r;
+    if (r.stopped) return;
     if (r.historyDone) {
         runLineFiles(plan, r);
-        if (r.stopped) return r;
+        if (r.stopped) return;
     }
     runWriteBack(plan, r);
-    if (r.stopped) return r;
+    if (r.stopped) return;
     runMainStore(plan, r);
-    if (r.stopped) return r;
+    if (r.stopped) return;
     if (r.sourceFailed) view_.showWriteBackFailed();
     if (r.historyDone && r.lineFilesDone && r.sourceSettled && r.mainDone) {
         switch (fault(ArchiveStep::kJournalDone)) {
-        case ArchiveFault::kStop: r.stopped = true; return r;
-        case ArchiveFault::kFail: qCWarning(lcStation) << "archiving: the journal could not be deleted"; return r;
+        case ArchiveFault::kStop: r.stopped = true; return;
+        case ArchiveFault::kFail: qCWarning(lcStation) << "archiving: the journal could not be deleted"; return;
         case ArchiveFault::kNone: break;
         }
         try {
@@ -298,7 +328,6 @@ ArchiveRun Archiving::run(ArchivePlan& plan) {
             qCWarning(lcStation) << "archiving: the journal could not be deleted:" << e.what();
         }
     }
-    return r;
 }
 
 bool Archiving::historyPresent(const ArchivePlan& p) const {
@@ -311,7 +340,7 @@ bool Archiving::historyPresent(const ArchivePlan& p) const {
 bool Archiving::historyTakenByOther(const ArchivePlan& p) const {
     const std::optional<QByteArray> there =
         recordAt(place(MonthHistory::historyPath(p.monthKey)), LineRecord::kLength, p.historyNumber);
-    return there && *there != p.historyLine;
+    return there && *there != p.historyLine && there->endsWith("\r\n");
 }
 
 void Archiving::runHistory(ArchivePlan& plan, ArchiveRun& r) {
@@ -321,6 +350,7 @@ void Archiving::runHistory(ArchivePlan& plan, ArchiveRun& r) {
             return;
         }
         const QString aPath = place(MonthHistory::historyPath(plan.monthKey));
+        cutTornLineTail(aPath, plan.historyNumber);
         if (historyTakenByOther(plan)) {
             // The month file changed under the journal: the record takes the
             // next free number, and the journal says so before it is written.
@@ -338,7 +368,6 @@ void Archiving::runHistory(ArchivePlan& plan, ArchiveRun& r) {
         case ArchiveFault::kFail: throw FileError(QStringLiteral("month history write failed"));
         case ArchiveFault::kNone: break;
         }
-        cutTornTail(aPath, LineRecord::kLength);
         cutTornTail(place(MonthHistory::nominalSidePath(plan.monthKey)), NominalAmountsRecord::kLength);
         cutTornTail(place(MonthHistory::weighSidePath(plan.monthKey)), WeighResultsRecord::kLength);
         history_.lineBuffer = LineRecord::decode(plan.historyLine);
@@ -381,15 +410,15 @@ void Archiving::runLineFiles(ArchivePlan& plan, ArchiveRun& r) {
         }
         const QString monthly = place(MonthHistory::monthlyLinePath(plan.monthKey));
         const QString side = place(MonthHistory::lineSidePath(plan.monthKey));
-        cutTornTail(monthly, LineRecord::kLength);
+        cutTornLineTail(monthly, plan.historyNumber);
         cutTornTail(side, NominalAmountsRecord::kLength);
         const bool cumulativeKnown = cumulativeLineFileNumber(plan.cumulativePath).has_value();
         bool appended = false;
         if (cumulativeKnown) {
             const QString cumulative = place(QString::fromLatin1(plan.cumulativePath));
-            cutTornTail(cumulative, LineRecord::kLength);
             const int64_t at = plan.cumulativeCountBefore > MonthHistory::kCumulativeLimit ? 1
                                                                                             : plan.cumulativeCountBefore + 1;
+            cutTornLineTail(cumulative, at);
             appended = holds(cumulative, LineRecord::kLength, at, plan.lineFileLine) ||
                        holds(rotatedLogPath(cumulative), LineRecord::kLength, at, plan.lineFileLine);
             const int64_t now = wholeRecords(cumulative, LineRecord::kLength);

@@ -105,6 +105,7 @@ private:
     };
 
     ArchiveFault fault(ArchiveStep step) const;
+    void runSteps(ArchivePlan& plan, ArchiveRun& r);
     bool historyPresent(const ArchivePlan& plan) const;
     bool lineFilesPresent(const ArchivePlan& plan) const;
     // Record number n of the month history that holds another recipe's record.

@@ -3,6 +3,7 @@
 #include "platform/DataRoot.h"
 #include "platform/FileError.h"
 #include "platform/Logging.h"
+#include "platform/Values.h"
 #include "station/ArchiveJournal.h"
 #include "station/StationState.h"
 #include "store/RecordFile.h"
@@ -90,16 +91,20 @@ std::optional<std::vector<JobTableSave::Slot>> JobTableSave::decode(const QByteA
             if (!x) return std::nullopt;
             v.push_back(*x);
         }
+        // Whole numbers where the table holds them, each within its type.
+        auto whole = [&](int i) { return tryInt16(v[i]); };
         if (f.at(0) == "slot") {
-            if (f.size() != 6 || v[0] < 1 || v[0] > StationState::kSlots) return std::nullopt;
-            out.push_back(Slot{int16_t(v[0]), int16_t(v[1]), float(v[2]), float(v[3]), float(v[4]), {}});
+            const auto s = whole(0), rec = whole(1);
+            if (f.size() != 6 || !s || !rec || *s < 1 || *s > StationState::kSlots) return std::nullopt;
+            out.push_back(Slot{*s, *rec, float(v[2]), float(v[3]), float(v[4]), {}});
         } else {
-            if (out.empty() || f.size() != 9 || !f.at(8).startsWith('x') || v[0] < 1 ||
-                v[0] > StationState::kLinesPerSlot)
+            const auto n = whole(0), bottle = whole(1), kind = whole(4), unit = whole(6);
+            if (out.empty() || f.size() != 9 || !f.at(8).startsWith('x') || !n || !bottle || !kind || !unit ||
+                *n < 1 || *n > StationState::kLinesPerSlot)
                 return std::nullopt;
-            out.back().lines.push_back(Line{int16_t(v[0]), int16_t(v[1]), float(v[2]), float(v[3]),
-                                            QString::fromUtf8(QByteArray::fromHex(f.at(8).mid(1))), int16_t(v[4]),
-                                            float(v[5]), int16_t(v[6])});
+            out.back().lines.push_back(Line{*n, *bottle, float(v[2]), float(v[3]),
+                                            QString::fromUtf8(QByteArray::fromHex(f.at(8).mid(1))), *kind,
+                                            float(v[5]), *unit});
         }
     }
     return out;

@@ -158,14 +158,28 @@ TEST_F(ArchiveJournalTest, WhileAJournalCannotBeFinishedTheNextSlotWaitsFinished
     EXPECT_EQ(bench.recipeIn(RecipeStore::kMain).historySerial, fitField("26032", 10));
 }
 
-TEST_F(ArchiveJournalTest, ATornHistoryRecordIsCutBackAndWrittenWhole) {
-    stopAt(ArchiveStep::kHistory);
-    const std::optional<ArchivePlan> plan = ArchivePlan::decode(bench.archiving->journal().readBytes());
-    ASSERT_TRUE(plan);
-    appendBytes(bench, kHistory, plan->historyLine.first(300));
-    appendBytes(bench, QStringLiteral("c:\\LINETX2\\b2603.dat"), plan->nominalAmounts.first(7));
-    EXPECT_EQ(nextStart().kind, Archiving::PendingResult::kFinished);
-    expectSameFilesAsCleanArchiving();
+TEST(ArchiveJournalTorn, ATornOrZeroedHistoryRecordIsCutBackAndWrittenWhole) {
+    // Part of the record, or its length without its bytes (what a power cut
+    // before the sync can leave).
+    for (const bool zeroed : {false, true}) {
+        SCOPED_TRACE(zeroed ? "zeroed" : "torn");
+        QTemporaryDir d, c;
+        ArchiveBench bench(d.path()), clean(c.path());
+        bench.prepare();
+        clean.prepare();
+        clean.archive();
+        bench.archiving->faultHook = [](ArchiveStep s) {
+            return s == ArchiveStep::kHistory ? ArchiveFault::kStop : ArchiveFault::kNone;
+        };
+        bench.archive();
+        const std::optional<ArchivePlan> plan = ArchivePlan::decode(bench.archiving->journal().readBytes());
+        ASSERT_TRUE(plan);
+        appendBytes(bench, kHistory, zeroed ? QByteArray(640, '\0') : plan->historyLine.first(300));
+        appendBytes(bench, QStringLiteral("c:\\LINETX2\\b2603.dat"), plan->nominalAmounts.first(7));
+        bench.restart();
+        EXPECT_EQ(bench.archiving->finishPending().kind, Archiving::PendingResult::kFinished);
+        EXPECT_EQ(bench.files(), clean.files());
+    }
 }
 
 TEST_F(ArchiveJournalTest, ATornCumulativeRecordIsCutBackAndTheRecordAppendedOnce) {

@@ -162,6 +162,8 @@ TEST_F(ArchivingTest, TheHistoryCodeIsTaggedOnlyWhereAPairOfSpacesStands) {
         {QByteArray(28, 'X'), 9, QByteArray(28, 'X') + "-T"},
         {QByteArray(29, 'X'), 9, QByteArray(29, 'X')},
         {QByteArray(30, 'X'), 9, QByteArray(30, 'X')},
+        {"ABCDE  " + QByteArray(22, 'X'), 9, "ABCDE-T" + QByteArray(22, 'X')},
+        {"ABCDE  " + QByteArray(23, 'X'), 9, "ABCDE-T" + QByteArray(23, 'X')},
         {"A B C", 9, "A B C-T"},
     };
     for (const Case& c : cases) {
@@ -266,13 +268,14 @@ TEST_F(ArchivingTest, EachSerialIsKeptWithItsMonthInAutomaticLabelMode) {
     int32_t serial = 0;
     for (const Case& c : cases) {
         bench.state.slotSerials.fill(0);
+        bench.state.slotSerialMonth.fill(QByteArray());
         test::fillFixtureSlot(bench.state, c.slot);
         const ArchiveOutcome out = bench.archive(c.slot);
         ASSERT_TRUE(out.archived);
         EXPECT_EQ(out.serial, ++serial);
         for (int k = 0; k <= 30; ++k) {
             EXPECT_EQ(bench.state.slotSerials[k], k == c.cell ? serial : 0) << "slot " << c.slot << " cell " << k;
-            if (k == c.cell) EXPECT_EQ(bench.state.slotSerialMonth[k], QByteArray("2603"));
+            EXPECT_EQ(bench.state.slotSerialMonth[k], QByteArray(k == c.cell ? "2603" : ""));
         }
     }
     bench.state.labelPrintMode = 0;
