@@ -192,8 +192,9 @@ void ArchiveJournal::remove() const { removeFile(path()); }
 
 QString ArchiveJournal::keepAside(const QDateTime& now) const {
     const QString from = path();
-    QString to = from + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int k = 2; QFileInfo::exists(to); ++k) to = to.section(QLatin1Char('~'), 0, 0) + QStringLiteral("~%1").arg(k);
+    const QString stem = from + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString to = stem;
+    for (int k = 2; QFileInfo::exists(to); ++k) to = stem + QStringLiteral("~%1").arg(k);
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         throw FileError(QStringLiteral("cannot keep %1 aside: %2").arg(from, QString::fromLocal8Bit(std::strerror(errno))));
     syncFolderOf(to);

@@ -134,11 +134,12 @@ JobTableSave::Found JobTableSave::takeAtStartup(const QDateTime& now) const {
         const std::optional<std::vector<Slot>> cups = decode(bytes);
         found.damaged = !cups;
         if (cups) found.cups = *cups;
-        const QString stem = from.left(from.size() - 4);
-        QString to = stem + QLatin1Char('-') + now.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-                     (found.damaged ? QStringLiteral(".damaged") : QString()) + QStringLiteral(".sav");
-        for (int k = 2; QFileInfo::exists(to); ++k)
-            to = stem + QLatin1Char('-') + now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral("~%1.sav").arg(k);
+        // jobtable-<date>-<time>[.damaged].sav, numbered on when taken.
+        const QString stem = from.left(from.size() - 4) + QLatin1Char('-') +
+                             now.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                             (found.damaged ? QStringLiteral(".damaged") : QString());
+        QString to = stem + QStringLiteral(".sav");
+        for (int k = 2; QFileInfo::exists(to); ++k) to = stem + QStringLiteral("~%1.sav").arg(k);
         if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
             throw FileError(QStringLiteral("cannot rename %1: %2").arg(from, QString::fromLocal8Bit(std::strerror(errno))));
         syncFolderOf(to);

@@ -159,7 +159,7 @@ TEST_F(ArchiveJournalTest, WhileAJournalCannotBeFinishedTheNextSlotWaitsFinished
 }
 
 TEST(ArchiveJournalTorn, ATornOrZeroedHistoryRecordIsCutBackAndWrittenWhole) {
-    // Part of the record, or its length without its bytes (what a power cut
+    // Some bytes of the record, or its length without its bytes (what a power cut
     // before the sync can leave).
     for (const bool zeroed : {false, true}) {
         SCOPED_TRACE(zeroed ? "zeroed" : "torn");

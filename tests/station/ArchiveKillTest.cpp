@@ -15,9 +15,11 @@ using test::ArchiveBench;
 const QString kHistory = QStringLiteral("c:\\QV07EXE\\DATM\\A2603.dat");
 
 // A child archives in a loop and is killed at a random moment; the next
-// start then finishes what it left, and the files must be those of the same
-// number of clean archivings: one history record per archiving, one
-// line-file record each, the store records of the last one.
+// start (the next child, or this test) then finishes what it left, and the
+// files must be those of the same number of clean archivings: one history
+// record per archiving, one line-file record each, the store records of the
+// last one. Some rounds leave the check to the next child, which may itself
+// be killed while it finishes the journal.
 TEST(ArchiveKillTest, AChildKilledAtRandomMomentsLeavesTheFilesOfCleanArchivings) {
     const quint32 seed = QRandomGenerator::global()->generate();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -31,7 +33,7 @@ TEST(ArchiveKillTest, AChildKilledAtRandomMomentsLeavesTheFilesOfCleanArchivings
         ArchiveBench first(dir.path());
         first.prepare();
     }
-    int64_t archived = 0;
+    int64_t atLeast = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         QProcess child;
@@ -39,8 +41,9 @@ TEST(ArchiveKillTest, AChildKilledAtRandomMomentsLeavesTheFilesOfCleanArchivings
         child.setArguments({dir.path(), QStringLiteral("1000")});
         child.start();
         ASSERT_TRUE(child.waitForStarted(10000));
-        // Let it finish one archiving or more, then kill it somewhere inside another.
-        const int before = 1 + int(random.bounded(3));
+        // Let it finish up to three archivings, then kill it somewhere inside
+        // the next one (or, with none, while it starts and finishes a journal).
+        const int before = int(random.bounded(4));
         int done = 0;
         while (done < before && child.state() == QProcess::Running) {
             if (!child.canReadLine() && !child.waitForReadyRead(30000)) break;
@@ -54,6 +57,8 @@ TEST(ArchiveKillTest, AChildKilledAtRandomMomentsLeavesTheFilesOfCleanArchivings
         QThread::usleep(random.bounded(400000u));
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
+        atLeast += before;
+        if (round + 1 < rounds && random.bounded(2) == 0) continue;
 
         ArchiveBench next(dir.path());
         next.archiving->finishPending();
@@ -61,8 +66,8 @@ TEST(ArchiveKillTest, AChildKilledAtRandomMomentsLeavesTheFilesOfCleanArchivings
         const QByteArray history = next.bytesOf(kHistory);
         EXPECT_EQ(history.size() % LineRecord::kLength, 0);
         const int64_t count = history.size() / LineRecord::kLength;
-        EXPECT_GE(count, archived + before);
-        archived = count;
+        EXPECT_GE(count, atLeast);
+        atLeast = count;
 
         QTemporaryDir cleanDir;
         ArchiveBench clean(cleanDir.path());
