@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QList>
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 
@@ -23,10 +25,11 @@ constexpr QByteArrayView kChecksumTag = "sha256 ";
 
 QByteArray num(double v) { return QByteArray::number(v, 'g', 9); }
 
+// A number the table's 32-bit cells can hold.
 std::optional<double> parse(const QByteArray& t) {
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (!ok) return std::nullopt;
+    if (!ok || !(std::fabs(v) <= std::numeric_limits<float>::max())) return std::nullopt;
     return v;
 }
 
