@@ -17,7 +17,9 @@ class BottleChecks;
 class QV09E_BottleChecksView;
 class Clock;
 class HiddenController;
+class JobTableSave;
 class Launcher;
+class SlotArchiving;
 class Store;
 class Yielder;
 struct MachineTables;
@@ -177,6 +179,14 @@ public:
     static constexpr int32_t kProblemListBannerLeft = 1680;
     static constexpr int32_t kHiddenLeft = -20000;
 
+    // ---- Archiving of finished slots ----
+    // PUTBB32 for the job-table refresh; the job table's save, which the
+    // sequencer calls after each booked dose; the start-up check of the
+    // history files, run at the end of the load.
+    SlotArchiving& archiving();
+    JobTableSave& jobTableSave();
+    void checkArchivesAtStartup();
+
 protected:
     void design() override;
 
@@ -217,6 +227,11 @@ private:
     std::unique_ptr<QV09E_BottleChecksView> bottleChecksView_;
     std::unique_ptr<BottleChecks> bottleChecks_;
     std::unique_ptr<AnomalyReporting> anomalyReporting_;
+
+    // ---- Archiving of finished slots ----
+    struct ArchiveWork;
+    ArchiveWork& archiveWork();
+    std::shared_ptr<ArchiveWork> archiveWork_;
 };
 
 }  // namespace qv
