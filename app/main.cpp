@@ -17,10 +17,14 @@
 #include "platform/serial/Timebase.h"
 #include "platform/forms/MessageBoxAlert.h"
 #include "platform/forms/QtWindowManager.h"
+#include "platform/forms/ScreenRegistry.h"
 #include "sim/DosingModels.h"
 #include "sim/MachineProfile.h"
 #include "sim/PlcSimulator.h"
 #include "sim/UnitModel.h"
+#include "setup/AccessCodes.h"
+#include "setup/SetupScreen.h"
+#include "setup/SetupScreens.h"
 #include "station/HiddenController.h"
 #include "station/QV09E.h"
 #include "store/MachineTables.h"
@@ -39,6 +43,12 @@ int main(int argc, char** argv) {
     // With TZ unset the C library re-reads the zone file at every local-time
     // conversion; naming it once keeps the 10 ms cycles cheap.
     if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
+    // --hash-code prints the configuration line of an access code and ends; it needs no display.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+        if (const int status = qv::runHashCodeCommand(arguments, stdin, stdout, stderr); status >= 0) return status;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qv09"));
     QApplication::setOrganizationName(QStringLiteral("qv09"));
@@ -99,6 +109,10 @@ int main(int argc, char** argv) {
         qv::ConfiguredLauncher launcher(config, starter);
         // The window manager outlives the screens it shows.
         qv::QtWindowManager windows;
+        // Screens of the other subsystems, opened by name; they go before the window manager.
+        const qv::AccessCodes accessCodes(config);
+        qv::ScreenRegistry screens(windows);
+        qv::registerSetupScreens(screens, windows, {tables, store, clock, accessCodes, screens});
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
         mainScreen.show();
