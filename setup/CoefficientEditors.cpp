@@ -95,20 +95,10 @@ void CoefficientEditor::Label8_Click(int index) {
 }
 
 void CoefficientEditor::Label7_Click(int index) {
-    if (index != 9) return;
-    fillCodeBox(AccessCode::Settings);
-    enableButtons({1});
+    if (index == 9) unlockByLabel({1});
 }
 
-void CoefficientEditor::Command1_Click(int index) {
-    const CommandButton* b = Command1.get(index);
-    if (!b || !b->enabled()) return;
-    if (index == 0) {
-        unload();
-    } else if (index == 1) {
-        if (saveBoxes(member_.file, pageRecords())) reloadMachineSettings();
-    }
-}
+void CoefficientEditor::Command1_Click(int index) { endOrSave(index, member_.file, pageRecords()); }
 
 // ---- QV09A ---------------------------------------------------------------
 

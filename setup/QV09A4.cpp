@@ -81,13 +81,12 @@ void QV09A4::pvbvb() {
 void QV09A4::Label2_Click(int index) {
     // The "16" of either half-table of station 1.
     if (index != 15 && index != 31) return;
-    enableButtons({1, 2});
-    fillCodeBox(AccessCode::Settings);
+    unlockByLabel({1, 2});
 }
 
 void QV09A4::Command1_Click(int index) {
-    CommandButton* b = Command1.get(index);
-    if (!b || !b->enabled()) return;
+    CommandButton* b = enabledButton(index);
+    if (!b) return;
     switch (index) {
     case 0:
         unload();

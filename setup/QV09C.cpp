@@ -169,14 +169,11 @@ void QV09C::checkEntry(int index, const QString& s) {
 }
 
 void QV09C::Command1_Click(int index) {
-    const CommandButton* b = Command1.get(index);
-    if (!b || !b->enabled()) return;
+    if (!enabledButton(index)) return;
     switch (index) {
     case 0:
-        unload();
-        return;
     case 1:
-        if (saveBoxes(settings::kGeneralFile, consecutive(0, 1, kRecords))) reloadMachineSettings();
+        endOrSave(index, settings::kGeneralFile, consecutive(0, 1, kRecords));
         return;
     case 2:
         tables.balanceCheckLaunch = 0;
@@ -208,8 +205,7 @@ void QV09C::Label7_Click(int index) {
         open(QStringLiteral("QV09J"));
         break;
     case 47:
-        fillCodeBox(AccessCode::Settings);
-        enableButtons({1, 5});
+        unlockByLabel({1, 5});
         break;
     default:
         break;

@@ -84,19 +84,9 @@ void QV09I::checkEntry(int index, const QString& s) {
 }
 
 void QV09I::Label1_Click(int index) {
-    if (index != 0) return;
-    fillCodeBox(AccessCode::Settings);
-    enableButtons({1});
+    if (index == 0) unlockByLabel({1});
 }
 
-void QV09I::Command1_Click(int index) {
-    const CommandButton* b = Command1.get(index);
-    if (!b || !b->enabled()) return;
-    if (index == 0) {
-        unload();
-    } else if (index == 1) {
-        if (saveBoxes(settings::kWaterGroupFile, consecutive(0, 1, kEntries))) reloadMachineSettings();
-    }
-}
+void QV09I::Command1_Click(int index) { endOrSave(index, settings::kWaterGroupFile, consecutive(0, 1, kEntries)); }
 
 }  // namespace qv

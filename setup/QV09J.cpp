@@ -105,14 +105,11 @@ void QV09J::checkEntry(int index, const QString& s) {
 }
 
 void QV09J::Label1_Click(int index) {
-    if (index != kBottles - 1) return;  // the label "190"
-    fillCodeBox(AccessCode::Settings);
-    enableButtons({1});
+    if (index == kBottles - 1) unlockByLabel({1});  // the label "190"
 }
 
 void QV09J::Command1_Click(int index) {
-    const CommandButton* b = Command1.get(index);
-    if (!b || !b->enabled()) return;
+    if (!enabledButton(index)) return;
     switch (index) {
     case 0: unload(); break;
     case 1: save(); break;

@@ -135,6 +135,16 @@ void SetupScreen::fillCodeBox(AccessCode code) {
     if (TextBox* b = pattern_.boxes->get(pattern_.codeBox)) b->setText(QString(AccessCodes::length(code), QLatin1Char('*')));
 }
 
+void SetupScreen::unlockByLabel(std::initializer_list<int> buttons) {
+    fillCodeBox(AccessCode::Settings);
+    enableButtons(buttons);
+}
+
+CommandButton* SetupScreen::enabledButton(int index) const {
+    CommandButton* b = pattern_.buttons ? pattern_.buttons->get(index) : nullptr;
+    return b && b->enabled() ? b : nullptr;
+}
+
 void SetupScreen::centre() {
     setLeft((screenWidth() - width()) / 2);
     setTop((screenHeight() - height()) / 2);
@@ -209,6 +219,18 @@ void SetupScreen::reloadMachineSettings() {
         report(QStringLiteral("The settings were saved, but the machine settings could not be reloaded (%1).")
                    .arg(QString::fromLocal8Bit(e.what())));
     }
+}
+
+void SetupScreen::saveAndReload(int16_t fileNo, const std::vector<BoxRecord>& map) {
+    if (saveBoxes(fileNo, map)) reloadMachineSettings();
+}
+
+void SetupScreen::endOrSave(int index, int16_t fileNo, const std::vector<BoxRecord>& map) {
+    if (!enabledButton(index)) return;
+    if (index == pattern_.endButton)
+        unload();
+    else if (index == pattern_.saveButton)
+        saveAndReload(fileNo, map);
 }
 
 std::optional<QString> SetupScreen::message(int16_t n) {

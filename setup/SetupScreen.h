@@ -131,6 +131,11 @@ protected:
     // A label's unlock: the code box shows as many asterisks as the code has
     // characters (the code itself is never put anywhere).
     void fillCodeBox(AccessCode code);
+    // The label that writes the settings code into the code box and enables buttons.
+    void unlockByLabel(std::initializer_list<int> buttons);
+    // The button of the pattern's array when it exists and is enabled: a
+    // locked button does nothing, whoever clicks it.
+    CommandButton* enabledButton(int index) const;
 
     // Left and top so that the window stands in the middle of the screen.
     void centre();
@@ -149,6 +154,10 @@ protected:
     static std::vector<BoxRecord> consecutive(int firstBox, int16_t firstRecord, int count);
     // loadMachineSettings; a failure is reported.
     void reloadMachineSettings();
+    // Save, then the reload when every record was written.
+    void saveAndReload(int16_t fileNo, const std::vector<BoxRecord>& map);
+    // The common button handler: END unloads, Save saves and reloads.
+    void endOrSave(int index, int16_t fileNo, const std::vector<BoxRecord>& map);
 
     // Message text n of the current language; nothing when it cannot be read.
     std::optional<QString> message(int16_t n);
