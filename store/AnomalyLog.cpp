@@ -60,7 +60,9 @@ void AnomalyLog::accessAnomalyLog(int16_t mode, int32_t& recNo) {
     const DateParts now = clock_.parts();
     const QString path = root_.map(systemPath(now.year));
     if (mode == 1) anomalyBuffer = AnomalyRecord();
-    if (mode == 2) rotateBeforeAppendOrKeep(path, AnomalyRecord::kLength, kMaxRecords);
+    // Rotated once it holds more than the limit: the append that takes it to
+    // 30,001 records still goes into it.
+    if (mode == 2) rotateBeforeAppendOrKeep(path, AnomalyRecord::kLength, kMaxRecords + 1);
     {
         RecordFile f(path, AnomalyRecord::kLength);
         const int64_t count = f.count();

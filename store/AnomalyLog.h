@@ -44,9 +44,9 @@ public:
 
     // Mode 0: recNo := count. 1: read record recNo (0 or below, or past the
     // end, gives a blank record). 2: stamp anomalyBuffer and append it as
-    // record count + 1 (recNo unchanged); a log already holding 30,000
-    // records is first kept as its ".old" copy and the append starts a new
-    // log. 3: delete the year's log. File errors throw.
+    // record count + 1 (recNo unchanged); a log already holding more than
+    // 30,000 records is first kept as its ".old" copy and the append starts a
+    // new log. 3: delete the year's log. File errors throw.
     void accessAnomalyLog(int16_t mode, int32_t& recNo);
 
     static QString systemPath(int year);

@@ -2,6 +2,7 @@
 
 #include "platform/Values.h"
 #include "store/BottleFile.h"
+#include "store/PositionHelpers.h"
 #include "store/SettingsDatabase.h"
 #include "store/StampHours.h"
 
@@ -9,7 +10,7 @@ namespace qv {
 
 void copyBottleDatesOnRequest(SettingsDatabase& db, BottleFile& bottles, BalanceLogs& logs, const Clock& clock,
                               int16_t& countOut) {
-    constexpr int16_t kRequestFile = 96, kMachineFile = 44, kBottleCountRecord = 6, kRefillFile = 87;
+    constexpr int16_t kRequestFile = 96, kRefillFile = 87;
     if (db.recordCount(kRequestFile) <= 0) return;
 
     const QByteArray request = db.readText(kRequestFile, 1);
@@ -17,7 +18,8 @@ void copyBottleDatesOnRequest(SettingsDatabase& db, BottleFile& bottles, Balance
     float hours = 0.0f;
     hoursSinceStamp(clock, logs, bottles.bottleBuffer, 0, -99, hours);
     if (hours < 4.0f) {
-        const int16_t n = toInt16Or(db.readValue(kMachineFile, kBottleCountRecord, 3), 0);
+        // The bottle file and file 87 hold one record per rack place.
+        const int16_t n = boundedCount(configuredBottleCount(db), kRackPlaces);
         countOut = n;
         for (int16_t i = 1; i <= n; ++i) {
             bottles.accessBottleFile(1, i);

@@ -6,6 +6,10 @@
 #include "store/RecordBytes.h"
 
 namespace qv {
+namespace {
+// Without a preference, a concentration above this counts as no solution.
+constexpr float kMaxChoiceConcentration = 1000.0f;
+}  // namespace
 
 void solutionAmount(int16_t kindFlag, float base, float conc, float value, float& dyeOut, float& amountOut) {
     if (!(conc > 0.0f)) return;
@@ -69,13 +73,16 @@ void chooseBottleAndAmount(IngredientDatabase& db, MachineTables& t, const QByte
         lastConc = conc;
     };
 
+    // The preferred pair takes its concentration and bottle as stored; the
+    // bottle is checked only where it indexes a table.
     if (preferred >= 1 && preferred <= 4) {
-        concOut = rec.choiceConcentration(preferred);
-        if (concOut > 0.0f) tryPair(concOut, rec.choiceBottle(preferred));
+        concOut = rec.concentration(preferred);
+        if (concOut > 0.0f) tryPair(concOut, rec.bottle(preferred));
     }
     if (bottleInOut == 0) {
         for (int p = 1; p <= IngredientRecord::kPairs; ++p) {
-            const float c = rec.choiceConcentration(p);
+            float c = rec.choiceConcentration(p);
+            if (c > kMaxChoiceConcentration) c = 0.0f;
             if (c > 0.0f) {
                 tryPair(c, rec.choiceBottle(p));
                 if (amountOut >= t.minDoseAmount) break;

@@ -21,6 +21,11 @@ void solutionAmount(int16_t kindFlag, float base, float conc, float value, float
 // Out: bottleInOut = the chosen bottle (0 = no bottle), concOut, amountOut,
 // kindOut = the record's kind, unitOut = "%" or "g/l", unitRawOut = the unit as
 // stored (trimmed), weight := the ingredient's record number (only when found).
+// A preferred pair with a concentration above 0 wins; otherwise pairs 1..6 are
+// tried in order (pairs 5 and 6 only within 0..100 % and bottles 1..1000, a
+// concentration above 1000 skipped) and the first whose amount reaches
+// t.minDoseAmount wins, else the last one tried. The bottle is returned as
+// stored; the caller checks it where it indexes a table.
 // A locked database is asked again after 0.35 s, at most 10 times in all;
 // t.minDoseAmount outside 1..10 is set to 3 first.
 void chooseBottleAndAmount(IngredientDatabase& db, MachineTables& t, const QByteArray& name, float value, float& weight,

@@ -62,12 +62,13 @@ void IngredientDatabase::accessIngredientFile(int16_t mode, int16_t& recNo, QByt
         const int16_t wanted = recNo;
         concOut = 0.0f;
         name.clear();
-        if (wanted < 1 || wanted > IngredientRecord::kLastBottle) return;
+        if (wanted < 1) return;  // no pair that counts holds such a bottle
         try {
             const QList<QByteArray> records = readRecords(kSearchRecords);
             for (const QByteArray& raw : records) {
                 ingredientBuffer = IngredientRecord(raw);
                 for (int p = 1; p <= IngredientRecord::kPairs; ++p) {
+                    // Every pair as stored: pairs 5 and 6 beyond their limits still name the bottle's ingredient.
                     if (ingredientBuffer.concentration(p) > 0.0f && ingredientBuffer.bottle(p) == wanted) {
                         concOut = ingredientBuffer.concentration(p);
                         name = ingredientBuffer.name();

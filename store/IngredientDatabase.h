@@ -31,9 +31,9 @@ public:
     // trimmed and upper case, equals `name` trimmed and upper case; 0 when
     // none. The record last read stays in ingredientBuffer.
     // Mode 8, find by bottle: the first pair of records 1..264 (pairs 1..6 in
-    // order) with a concentration set and bottle = recNo gives concOut := its
-    // concentration and name := the record's 12-character name; concOut 0
-    // and an empty name when none.
+    // order, as stored) with a concentration above 0 and bottle = recNo > 0
+    // gives concOut := its concentration and name := the record's 12-character
+    // name; concOut 0 and an empty name when none.
     void accessIngredientFile(int16_t mode, int16_t& recNo, QByteArray& name, float& concOut, int16_t& errOut);
     // Mode 8 for one bottle: the concentration of the ingredient that uses it,
     // 0 when none or when the file fails.

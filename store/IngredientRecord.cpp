@@ -44,22 +44,17 @@ QByteArray IngredientRecord::unitPrice() const { return bytes::textAt(bytes, kUn
 QByteArray IngredientRecord::kindOverride() const { return bytes::textAt(bytes, kKindOverride, 1); }
 
 float IngredientRecord::storedConcentration(int pair) const { return bytes::floatAt(bytes, concentrationOffset(pair)); }
-int16_t IngredientRecord::storedBottle(int pair) const { return bytes::int16At(bytes, bottleOffset(pair)); }
+int16_t IngredientRecord::bottle(int pair) const { return bytes::int16At(bytes, bottleOffset(pair)); }
 
 float IngredientRecord::concentration(int pair) const {
     const float c = storedConcentration(pair);
-    return (std::isfinite(c) && c > 0.0f && c <= kMaxConcentration) ? c : 0.0f;
-}
-
-int16_t IngredientRecord::bottle(int pair) const {
-    const int16_t b = storedBottle(pair);
-    return (b >= 1 && b <= kLastBottle) ? b : int16_t(0);
+    return std::isfinite(c) ? c : 0.0f;
 }
 
 bool IngredientRecord::extraPairValid(int pair) const {
     if (pair <= 4) return true;
-    const float c = storedConcentration(pair);
-    const int16_t b = storedBottle(pair);
+    const float c = storedConcentration(pair);  // not finite: invalid
+    const int16_t b = bottle(pair);
     return c >= 0.0f && c <= 100.0f && b > 0 && b <= 1000;
 }
 

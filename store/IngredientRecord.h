@@ -13,8 +13,6 @@ class IngredientRecord {
 public:
     static constexpr int kLength = 256;
     static constexpr int kPairs = 6;
-    static constexpr int kLastBottle = 180;
-    static constexpr float kMaxConcentration = 1000.0f;
 
     // Blank text fields, numeric fields 0.
     IngredientRecord();
@@ -30,18 +28,17 @@ public:
     QByteArray unitPrice() const;  // 8 characters
     QByteArray kindOverride() const;  // "A" or "D" replaces kind as the base of the dose
 
-    // The pair (1..6) as stored.
+    // The pair (1..6) as stored by the writing program.
     float storedConcentration(int pair) const;
-    int16_t storedBottle(int pair) const;
-
-    // The pair as every reader takes it: a concentration that is not finite or
-    // not in 0 < c <= 1000 is unset (0); a bottle outside 1..180 is no bottle (0).
-    float concentration(int pair) const;
     int16_t bottle(int pair) const;
 
-    // The pair as the bottle choice and the name search take it: pairs 5 and 6
-    // count only with 0 <= concentration <= 100 and 0 < bottle <= 1000 as
-    // stored, else as concentration 0 and bottle 0.
+    // The stored concentration, with a value that is not finite taken as unset (0).
+    // Each routine applies its own limits on top of this.
+    float concentration(int pair) const;
+
+    // Pairs 5 and 6 count only with 0 <= concentration <= 100 and
+    // 0 < bottle <= 1000; pairs 1..4 always. The choice forms give an invalid
+    // pair as concentration 0 and bottle 0.
     bool extraPairValid(int pair) const;
     float choiceConcentration(int pair) const;
     int16_t choiceBottle(int pair) const;

@@ -5,6 +5,8 @@
 #include "store/RecordBytes.h"
 #include "store/RecordFile.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace qv {
@@ -27,7 +29,7 @@ void LabelLayoutRecord::setElement(int k, int16_t value) { bytes::putInt16(bytes
 
 LabelLayoutFile::LabelLayoutFile(const DataRoot& root) : root_(root) {}
 
-void LabelLayoutFile::accessLabelLayoutFile(int16_t mode, int16_t recNo, const QByteArray& fileName) {
+void LabelLayoutFile::accessLabelLayoutFile(int16_t mode, int16_t& recNo, const QByteArray& fileName) {
     if (recNo <= 0) return;
     const QByteArray name = bytes::trimBlanks(fileName);
     if (name.compare(kFileName, Qt::CaseInsensitive) != 0)
@@ -36,7 +38,9 @@ void LabelLayoutFile::accessLabelLayoutFile(int16_t mode, int16_t recNo, const Q
     const int64_t count = f.count();
     if (count < kMinimumRecords)
         for (int64_t n = count + 1; n <= kPaddedRecords; ++n) f.write(n, labelLayout.bytes);
-    if (mode == 1) {
+    if (mode == 0) {
+        recNo = int16_t(std::min<int64_t>(count, std::numeric_limits<int16_t>::max()));
+    } else if (mode == 1) {
         labelLayout = LabelLayoutRecord(f.read(recNo, '\0'));
     } else if (mode == 2) {
         f.write(recNo, labelLayout.bytes, '\0');

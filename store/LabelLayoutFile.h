@@ -39,9 +39,10 @@ public:
     // Nothing happens unless recNo > 0. `fileName` must be the system's own
     // "pp88.dat" (any case); another name throws FileError. A file with fewer
     // than 6 records is first filled up to 12 records from labelLayout
-    // (records present are kept). Mode 1 reads record recNo into labelLayout
-    // (past the end: all zeros); mode 2 writes it. File errors throw.
-    void accessLabelLayoutFile(int16_t mode, int16_t recNo, const QByteArray& fileName);
+    // (records present are kept). Mode 0 sets recNo := the count found before
+    // that filling; mode 1 reads record recNo into labelLayout (past the end:
+    // all zeros); mode 2 writes it. File errors throw.
+    void accessLabelLayoutFile(int16_t mode, int16_t& recNo, const QByteArray& fileName);
 
     static constexpr const char* kFileName = "pp88.dat";
 

@@ -16,13 +16,16 @@ bool validGroup(int16_t g) { return g == 1 || g == 2; }
 }  // namespace
 
 int16_t configuredBottleCount(SettingsDatabase& db) {
-    const double v = db.readValue(settings::kGeneralFile, settings::general::kBottleCount, 3);
-    const int32_t n = toInt32Or(v, 0);
-    if (n < 0 || n > 180) {
-        qCWarning(lcStore) << "bottle count" << n << "outside 0..180, limited";
-        return int16_t(n < 0 ? 0 : 180);
+    return toInt16Or(db.readValue(settings::kGeneralFile, settings::general::kBottleCount, 3), 0);
+}
+
+int16_t boundedCount(int16_t n, int16_t tableSize) {
+    if (n < 0) return 0;
+    if (n > tableSize) {
+        qCWarning(lcStore) << "highest bottle number" << n << "beyond a table of" << tableSize << "entries, limited";
+        return tableSize;
     }
-    return int16_t(n);
+    return n;
 }
 
 void positionSideSign(const MachineTables& t, int16_t side, int16_t posA, int16_t posB, int16_t& signOut) {
@@ -43,7 +46,7 @@ void derivePositionMidpoints(SettingsDatabase& db, int32_t& midXOut, int32_t& mi
     const int16_t n = configuredBottleCount(db);
     int m = 0;
     if (n >= 100)
-        m = n;
+        m = boundedCount(n, kPositionCount);
     else if (n == 20)
         m = 93;
     else if (n == 40)
@@ -70,7 +73,7 @@ void derivePositionMidpoints(SettingsDatabase& db, int32_t& midXOut, int32_t& mi
 
 void initPositionDefaults(const MachineTables& t, SettingsDatabase& db) {
     if (t.optionString == kAlternativeBuild) return;
-    const int16_t n = configuredBottleCount(db);
+    const int16_t n = boundedCount(configuredBottleCount(db), kPositionCount);
     for (int i = 1; i <= n; ++i) {
         const int16_t rec = settings::positionRecord(i, settings::kPosZ1);
         if (db.readValue(settings::kPositionFile, rec, 7) == 0) db.writeText(settings::kPositionFile, rec, "000001");  // an untaught height reads as 1
@@ -88,7 +91,7 @@ void clearAssignedPositionBottles(SettingsDatabase& db, const std::function<bool
         const int32_t b = toInt32Or(leadingValue(text, 3), 0);
         if (b <= 0) continue;
         const bool notABottle = text.trimmed().size() > 3;
-        if (notABottle || (b <= 180 && isIngredientBottle && isIngredientBottle(int16_t(b))))
+        if (notABottle || (isIngredientBottle && isIngredientBottle(int16_t(b))))
             db.writeText(settings::kPositionFile, rec, QByteArray());
     }
 }

@@ -25,7 +25,7 @@ void derivePositionMidpoints(SettingsDatabase& db, int32_t& midXOut, int32_t& mi
 void initPositionDefaults(const MachineTables& t, SettingsDatabase& db);
 
 // Blanks station-2 bottle links (file 66 field 5 of positions 1..180) that name
-// an ingredient bottle or are not a bottle number. `isIngredientBottle` asks
+// an ingredient bottle (any number the database lists) or are not a bottle number. `isIngredientBottle` asks
 // the ingredient database.
 void clearAssignedPositionBottles(SettingsDatabase& db, const std::function<bool(int16_t bottle)>& isIngredientBottle);
 void clearAssignedPositionBottles(SettingsDatabase& db, IngredientDatabase& ingredients);
@@ -37,7 +37,14 @@ void waterGroupHasBottle(const MachineTables& t, int16_t group, int16_t bottle, 
 // Moves the group's current entry to the next non-empty entry and saves it.
 void advanceWaterGroup(MachineTables& t, SettingsDatabase& db, int16_t group, int16_t unused, int16_t& out);
 
-// The highest bottle number of settings file 44 record 6, limited to 0..180.
+// The highest bottle number of settings file 44 record 6, as stored. Where it
+// indexes a table it is limited to that table's size (boundedCount): the 190
+// positions of the position tables, the 180 rack places of the rack tables.
+// (The bottle panel's working tables will hold 200 cells; limit there too.)
 int16_t configuredBottleCount(SettingsDatabase& db);
+constexpr int16_t kPositionCount = 190;
+constexpr int16_t kRackPlaces = 180;
+// n limited to 0..tableSize.
+int16_t boundedCount(int16_t n, int16_t tableSize);
 
 }  // namespace qv

@@ -185,16 +185,13 @@ void loadWaterGroups(MachineTables& t, SettingsLoaderSources& s, Reader& rd) {
     if (sides != "01" && sides != "10" && sides != "11") return;
     t.waterGroupSides = sides;
     for (int e = 1; e <= 20; ++e) {
+        // Kept as stored; the entries are only compared with bottle numbers.
         int32_t g = rd.whole(kWaterGroupFile, int16_t(e), 3);
-        if (g > 180) {
-            qCWarning(lcStore) << "water-bottle group entry" << e << "names bottle" << g << ", taken as none";
-            g = 0;
-        }
         if (g > 0 && s.ingredientConcentration && s.ingredientConcentration(int16_t(g)) > 0) {
             g = 0;
             s.settings.writeText(kWaterGroupFile, int16_t(e), QByteArray());
         }
-        t.waterBottleGroups[e] = int16_t(std::max(g, 0));
+        t.waterBottleGroups[e] = int16_t(g);
     }
     for (int16_t group = 1; group <= 2; ++group) {
         const int32_t i = rd.whole(kWaterGroupFile, waterGroupPointerRecord(group), 2);

@@ -63,7 +63,12 @@ void QtWindowManager::show(Form& form, Modality modality) {
     if (w.timers.empty()) attachTimers(form, w);
     if (!w.view) {
         w.view = new FormView(form);
-        w.view->setActivationHandler([this, &form] { viewActivated(form); });
+        w.view->setActivationHandler([this, &form](bool active) {
+            if (active)
+                viewActivated(form);
+            else if (active_ == &form)
+                active_ = nullptr;  // its next activation is one again, as after another program's window
+        });
     }
     FormView* v = w.view;
     v->flush();

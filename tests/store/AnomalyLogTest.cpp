@@ -76,27 +76,39 @@ TEST_F(AnomalyLogTest, EachYearHasItsOwnLogAndDeleteRemovesIt) {
     EXPECT_EQ(bytesOf(file()).size(), 59);
 }
 
-TEST_F(AnomalyLogTest, AFullLogIsKeptAsOldAndTheAppendStartsANewOne) {
-    writeBytes(file(), QByteArray(AnomalyLog::kMaxRecords * 59, 'a'));
-    EXPECT_EQ(count(), 30000);  // a count deletes nothing
-    int32_t rec = 0;
-    log.anomalyBuffer.ingredientCode = "NEW";
-    log.accessAnomalyLog(2, rec);
-    EXPECT_EQ(count(), 1);
-    rec = 1;
-    log.accessAnomalyLog(1, rec);
-    EXPECT_EQ(log.anomalyBuffer.ingredientCode, QByteArray("NEW         "));
-    EXPECT_EQ(QFile(rotatedLogPath(root.map(file()))).size(), 30000 * 59);
+TEST_F(AnomalyLogTest, ALogIsRotatedOnlyOnceItHoldsMoreThan30000Records) {
+    const QString old = rotatedLogPath(root.map(file()));
+    struct Case {
+        int records;
+        bool rotates;
+    } cases[] = {{29999, false}, {30000, false}, {30001, true}, {30500, true}};
+    for (auto c : cases) {
+        QFile::remove(old);
+        writeBytes(file(), QByteArray(c.records * 59, 'a'));
+        EXPECT_EQ(count(), c.records);  // a count rotates nothing
+        int32_t rec = 0;
+        log.anomalyBuffer.ingredientCode = "NEW";
+        log.accessAnomalyLog(2, rec);
+        const int32_t newRecord = c.rotates ? 1 : c.records + 1;
+        EXPECT_EQ(count(), newRecord) << c.records;
+        rec = newRecord;
+        log.accessAnomalyLog(1, rec);
+        EXPECT_EQ(log.anomalyBuffer.ingredientCode, QByteArray("NEW         ")) << c.records;
+        EXPECT_EQ(QFile::exists(old), c.rotates) << c.records;
+        if (c.rotates) {
+            EXPECT_EQ(QFile(old).size(), c.records * 59);
+        }
+    }
 }
 
 TEST_F(AnomalyLogTest, AnAppendIsKeptEvenWhenTheFullLogCannotBeMovedAside) {
-    writeBytes(file(), QByteArray(AnomalyLog::kMaxRecords * 59, 'a'));
+    writeBytes(file(), QByteArray((AnomalyLog::kMaxRecords + 1) * 59, 'a'));
     QDir().mkpath(rotatedLogPath(root.map(file())) + "/busy");
     int32_t rec = 0;
     log.anomalyBuffer.ingredientCode = "KEPT";
     log.accessAnomalyLog(2, rec);
-    EXPECT_EQ(count(), 30001);
-    rec = 30001;
+    EXPECT_EQ(count(), 30002);
+    rec = 30002;
     log.accessAnomalyLog(1, rec);
     EXPECT_EQ(log.anomalyBuffer.ingredientCode, QByteArray("KEPT        "));
 }

@@ -41,6 +41,24 @@ TEST_F(BottleDateRequestTest, ARecentRequestCopiesTheDatesAndIsDeleted) {
     EXPECT_FALSE(exists(QString::fromLatin1(SettingsDatabase::systemPath(96))));
 }
 
+TEST_F(BottleDateRequestTest, AHighestBottleNumberPastTheRackCopiesThe180RackPlaces) {
+    struct Case {
+        const char* stored;
+        int16_t handled;
+    } cases[] = {{"999", 180}, {"190", 180}, {"-5", 0}};
+    for (auto c : cases) {
+        db.writeText(44, 6, c.stored);
+        request("2026/03/14 09:00");
+        int16_t count = -1;
+        copyBottleDatesOnRequest(db, bottles, logs, clock, count);
+        EXPECT_EQ(count, c.handled) << c.stored;
+        EXPECT_EQ(db.recordCount(87), 180) << c.stored;  // not extended past its rack places
+        if (c.handled) {
+            EXPECT_EQ(db.readText(87, 180).left(16), QByteArray("2026/02/13 08:15"));
+        }
+    }
+}
+
 TEST_F(BottleDateRequestTest, AnOldRequestIsOnlyDeleted) {
     request("2026/03/14 07:00");
     int16_t count = -1;

@@ -245,6 +245,10 @@ class LabelLayoutTest : public test::TempRoot {
 protected:
     const QString path = QStringLiteral("c:\\kvrsexe\\data\\pp88.dat");
     LabelLayoutFile layouts{root};
+    int16_t access(int16_t mode, int16_t recNo, const QByteArray& name = "pp88.dat") {
+        layouts.accessLabelLayoutFile(mode, recNo, name);
+        return recNo;
+    }
 };
 
 TEST_F(LabelLayoutTest, AShortFileIsFilledUpTo12FromTheBuffer) {
@@ -252,7 +256,7 @@ TEST_F(LabelLayoutTest, AShortFileIsFilledUpTo12FromTheBuffer) {
     writeBytes(path, three);
     layouts.labelLayout.setElement(1, 300);
     const QByteArray buffer = layouts.labelLayout.bytes;
-    layouts.accessLabelLayoutFile(1, 2, "pp88.dat");
+    access(1, 2);
     const QByteArray b = bytesOf(path);
     ASSERT_EQ(b.size(), 12 * 120);
     EXPECT_EQ(b.left(360), three);
@@ -263,17 +267,32 @@ TEST_F(LabelLayoutTest, AShortFileIsFilledUpTo12FromTheBuffer) {
 TEST_F(LabelLayoutTest, AFileOfSixRecordsIsNotFilled) {
     writeBytes(path, QByteArray(6 * 120, '\x01'));
     layouts.labelLayout.setElement(5, -20);
-    layouts.accessLabelLayoutFile(2, 8, "PP88.DAT");
+    access(2, 8, "PP88.DAT");
     const QByteArray b = bytesOf(path);
     ASSERT_EQ(b.size(), 8 * 120);
     EXPECT_EQ(b.mid(7 * 120 + 8, 2), le16(-20));
 }
 
+TEST_F(LabelLayoutTest, ACountGivesTheRecordsFoundBeforeTheFilling) {
+    struct Case {
+        int records;  // -1: no file
+        int16_t count;
+        qsizetype sizeAfter;
+    } cases[] = {{-1, 0, 12}, {0, 0, 12}, {3, 3, 12}, {5, 5, 12}, {6, 6, 6}, {9, 9, 9}};
+    for (auto c : cases) {
+        QFile::remove(root.map(path));
+        if (c.records >= 0) writeBytes(path, QByteArray(c.records * 120, '\x02'));
+        EXPECT_EQ(access(0, 1), c.count) << c.records;
+        EXPECT_EQ(bytesOf(path).size(), c.sizeAfter * 120) << c.records;
+    }
+}
+
 TEST_F(LabelLayoutTest, NothingHappensForRecordZeroAndOtherNamesAreRefused) {
-    layouts.accessLabelLayoutFile(1, 0, "pp88.dat");
+    EXPECT_EQ(access(0, 0), 0);
+    access(1, 0);
     EXPECT_FALSE(exists(path));
     for (const char* name : {"..\\qv44.dat", "other.dat", "pp88.dat\\x", ""})
-        EXPECT_THROW(layouts.accessLabelLayoutFile(1, 1, name), FileError) << name;
+        EXPECT_THROW(access(1, 1, name), FileError) << name;
 }
 
 }  // namespace

@@ -125,23 +125,17 @@ TEST_F(IngredientTest, AnUnreadableDatabaseReportsTheError) {
 }
 
 TEST_F(IngredientTest, FindByBottleTakesTheFirstPairWithThatBottle) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    Ingredient a{"AAA"}, b{"BBB"}, c{"CCC"};
-    a.pairs[0] = {0.0f, 7};     // no solution: not this bottle's
+    Ingredient a{"AAA"}, b{"BBB"};
+    a.pairs[0] = {0.0f, 7};  // no solution: not this bottle's
     a.pairs[2] = {1.5f, 9};
     b.pairs[1] = {2.0f, 7};
-    b.pairs[4] = {150.0f, 20};  // pair 5 beyond 100 %: still the bottle's ingredient
-    c.pairs[0] = {nan, 30};
-    c.pairs[1] = {1500.0f, 31};
-    c.pairs[3] = {-2.0f, 32};
-    c.pairs[5] = {5.0f, 1200};
-    database({a, b, c});
+    b.pairs[3] = {3.0f, 9};
+    database({a, b});
     struct Case {
         int16_t bottle;
         float conc;
         const char* name;
-    } cases[] = {{7, 2.0f, "BBB"}, {9, 1.5f, "AAA"}, {20, 150.0f, "BBB"}, {30, 0, ""},
-                 {31, 0, ""},      {32, 0, ""},      {1200, 0, ""},       {0, 0, ""}, {99, 0, ""}};
+    } cases[] = {{7, 2.0f, "BBB"}, {9, 1.5f, "AAA"}, {0, 0, ""}, {99, 0, ""}};
     for (auto k : cases) {
         auto [conc, name] = findByBottle(k.bottle);
         EXPECT_EQ(conc, k.conc) << k.bottle;
@@ -163,9 +157,9 @@ TEST_F(IngredientTest, NameSearchNeedsTheCodePaddedAndClearsBadExtraPairs) {
     db.searchIngredientFile(6, rec, name, conc);
     EXPECT_EQ(rec, 2);
     EXPECT_EQ(db.ingredientBuffer.storedConcentration(5), 0.0f);
-    EXPECT_EQ(db.ingredientBuffer.storedBottle(5), 0);
+    EXPECT_EQ(db.ingredientBuffer.bottle(5), 0);
     EXPECT_EQ(db.ingredientBuffer.storedConcentration(6), 5.0f);
-    EXPECT_EQ(db.ingredientBuffer.storedBottle(6), 21);
+    EXPECT_EQ(db.ingredientBuffer.bottle(6), 21);
 }
 
 TEST_F(IngredientTest, NameSearchCoversRecords1To200) {
@@ -249,29 +243,44 @@ TEST_F(BottleChoiceTest, TheKindOverrideDecidesTheBase) {
     EXPECT_EQ(kind, QByteArray("D"));   // the kind itself is reported
 }
 
-TEST_F(BottleChoiceTest, PairChoiceRules) {
-    // Dye 2 % on 10 g: a c % solution gives 20 / c g.
+// Each case is one ingredient: what the bottle choice makes of its pairs and
+// what a find-by-bottle search for one bottle gives.
+TEST_F(BottleChoiceTest, StoredPairsAsEachRoutineTakesThem) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // Dye 2 % on 10 g: a c % solution gives 20 / c g; the minimum is 3 g.
     struct Case {
         const char* what;
         std::array<std::pair<float, int16_t>, 6> pairs;
         int16_t preferred;
         Choice want;
+        int16_t searched;  // bottle searched by mode 8
+        float found;       // its concentration (0: not found)
     } cases[] = {
-        {"preferred pair wins below the minimum", {{{5, 11}, {20, 17}}}, 2, {17, 20, 1.0f}},
-        {"first pair reaching the minimum", {{{40, 11}, {5, 12}, {2, 13}}}, 0, {12, 5, 4.0f}},
-        {"none reaches: the last with a solution", {{{40, 11}, {0, 0}, {20, 13}}}, 0, {13, 20, 1.0f}},
-        {"a pair without bottle comes back as bottle 0", {{{5, 0}}}, 0, {0, 5, 4.0f}},
-        {"preferred pair without solution falls back", {{{5, 11}, {0, 17}}}, 2, {11, 5, 4.0f}},
-        {"preferred pair without bottle falls back", {{{40, 11}, {5, 0}}}, 2, {0, 5, 4.0f}},
-        {"preferred pair beyond 4 is no preference", {{{5, 11}, {}, {}, {}, {1, 15}}}, 5, {11, 5, 4.0f}},
-        {"pair 5 above 100 % is ignored", {{{40, 11}, {}, {}, {}, {150, 15}}}, 0, {11, 40, 0.5f}},
-        {"pair 6 with bottle 1200 is ignored", {{{40, 11}, {}, {}, {}, {}, {1, 1200}}}, 0, {11, 40, 0.5f}},
-        {"pair 5 with bottle 500 is valid but no bottle", {{{}, {}, {}, {}, {2, 500}}}, 0, {0, 2, 10.0f}},
-        {"bottle 250 is no bottle", {{{5, 250}}}, 0, {0, 5, 4.0f}},
-        {"bottle -3 is no bottle", {{{5, -3}}}, 0, {0, 5, 4.0f}},
-        {"concentration above 1000 is unset", {{{1500, 11}, {5, 12}}}, 1, {12, 5, 4.0f}},
-        {"negative concentration is unset", {{{-5, 11}, {5, 12}}}, 1, {12, 5, 4.0f}},
-        {"no solution at all", {{}}, 0, {0, 0, 0.0f}},
+        {"preferred pair wins below the minimum", {{{5, 11}, {20, 17}}}, 2, {17, 20, 1.0f}, 17, 20},
+        {"first pair reaching the minimum", {{{40, 11}, {5, 12}, {2, 13}}}, 0, {12, 5, 4.0f}, 13, 2},
+        {"none reaches: the last with a solution", {{{40, 11}, {0, 0}, {20, 13}}}, 0, {13, 20, 1.0f}, 11, 40},
+        {"a pair without bottle comes back as bottle 0", {{{5, 0}}}, 0, {0, 5, 4.0f}, 0, 0},
+        {"preferred pair without solution falls back", {{{5, 11}, {0, 17}}}, 2, {11, 5, 4.0f}, 17, 0},
+        {"preferred pair without bottle falls back", {{{40, 11}, {5, 0}}}, 2, {0, 5, 4.0f}, 11, 40},
+        {"preferred pair beyond 4 is no preference", {{{5, 11}, {}, {}, {}, {1, 15}}}, 5, {11, 5, 4.0f}, 15, 1},
+        {"pair 6 at 5 % with bottle 1200: not chosen, but found", {{{40, 11}, {}, {}, {}, {}, {5, 1200}}}, 0,
+         {11, 40, 0.5f}, 1200, 5},
+        {"pair 5 at 150 %: not chosen, but found", {{{40, 11}, {}, {}, {}, {150, 15}}}, 0, {11, 40, 0.5f}, 15, 150},
+        {"pair 5 at its limits 100 % and bottle 1000", {{{}, {}, {}, {}, {100, 1000}}}, 0, {1000, 100, 0.2f}, 1000, 100},
+        {"pair 5 with bottle 500 is chosen as 500", {{{}, {}, {}, {}, {2, 500}}}, 0, {500, 2, 10.0f}, 500, 2},
+        {"pair 6 at a negative concentration", {{{40, 11}, {}, {}, {}, {}, {-1, 16}}}, 0, {11, 40, 0.5f}, 16, 0},
+        {"concentration 1500 with bottle 43: skipped, but found", {{{1500, 43}, {5, 12}}}, 0, {12, 5, 4.0f}, 43, 1500},
+        {"concentration 1000 still counts", {{{1000, 43}}}, 0, {43, 1000, 0.02f}, 43, 1000},
+        {"preferred pair at 1500 % is taken as stored", {{{1500, 43}, {5, 12}}}, 1, {43, 1500, 20.0f / 1500}, 12, 5},
+        {"bottle 185 is chosen and found", {{{5, 185}}}, 0, {185, 5, 4.0f}, 185, 5},
+        {"pair-1 bottle 200 comes back as 200", {{{5, 200}}}, 1, {200, 5, 4.0f}, 200, 5},
+        {"bottle -3 comes back as stored but is never found", {{{5, -3}}}, 0, {-3, 5, 4.0f}, -3, 0},
+        {"negative concentration is unset", {{{-5, 11}, {5, 12}}}, 1, {12, 5, 4.0f}, 11, 0},
+        {"NaN concentration is unset", {{{nan, 11}, {5, 12}}}, 1, {12, 5, 4.0f}, 11, 0},
+        {"infinite concentration is unset", {{{inf, 11}, {5, 12}}}, 1, {12, 5, 4.0f}, 11, 0},
+        {"NaN in pair 5 is unset", {{{40, 11}, {}, {}, {}, {nan, 15}}}, 0, {11, 40, 0.5f}, 15, 0},
+        {"infinity in pair 6 is unset", {{{40, 11}, {}, {}, {}, {}, {inf, 16}}}, 0, {11, 40, 0.5f}, 16, 0},
+        {"no solution at all", {{}}, 0, {0, 0, 0.0f}, 1, 0},
     };
     for (const auto& c : cases) {
         Ingredient i{"DYE"};
@@ -282,19 +291,9 @@ TEST_F(BottleChoiceTest, PairChoiceRules) {
         EXPECT_EQ(got.bottle, c.want.bottle) << c.what;
         EXPECT_FLOAT_EQ(got.conc, c.want.conc) << c.what;
         EXPECT_FLOAT_EQ(got.amount, c.want.amount) << c.what;
-    }
-}
-
-TEST_F(BottleChoiceTest, NonFiniteConcentrationsAreUnset) {
-    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-        Ingredient i{"DYE"};
-        i.pairs[0] = {bad, 11};
-        i.pairs[1] = {5, 12};
-        database({i});
-        const Choice got = choose("DYE", 2.0f, 1);
-        EXPECT_EQ(got.bottle, 12);
-        EXPECT_TRUE(std::isfinite(got.amount));
-        EXPECT_FLOAT_EQ(got.amount, 4.0f);
+        auto [conc, name] = findByBottle(c.searched);
+        EXPECT_EQ(conc, c.found) << c.what;
+        EXPECT_EQ(name, c.found > 0 ? text("DYE", 12) : QByteArray()) << c.what;
     }
 }
 

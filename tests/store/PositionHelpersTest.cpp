@@ -1,4 +1,6 @@
+#include "platform/Clock.h"
 #include "platform/Values.h"
+#include "store/IngredientDatabase.h"
 #include "store/MachineTables.h"
 #include "store/PositionHelpers.h"
 #include "store/SettingsDatabase.h"
@@ -60,6 +62,18 @@ TEST_F(PositionHelpers, MidpointsFromTheAnchorPositions) {
     EXPECT_EQ(x, 1000);
     EXPECT_EQ(y, 550);
 
+    // The anchor is the highest bottle number up to the 190 positions of the table.
+    for (int n : {190, 250}) {
+        setBottles(n);
+        set66(188, kPosX, 2000);
+        set66(189, kPosX, 2010);
+        set66(188, kPosY, 4000);
+        set66(178, kPosY, 4100);
+        derivePositionMidpoints(db, x, y);
+        EXPECT_EQ(x, 2005) << n;
+        EXPECT_EQ(y, 4050) << n;
+    }
+
     setBottles(30);  // no anchor
     derivePositionMidpoints(db, x, y);
     EXPECT_EQ(x, 800);
@@ -69,7 +83,7 @@ TEST_F(PositionHelpers, MidpointsFromTheAnchorPositions) {
 TEST_F(PositionHelpers, DefaultsMarkRowEndsForEachBottleCount) {
     struct Case {
         int bottles, groups;
-    } cases[] = {{180, 18}, {40, 4}, {15, 2}, {25, 2}};
+    } cases[] = {{180, 18}, {190, 19}, {999, 19}, {40, 4}, {15, 2}, {25, 2}};
     for (auto c : cases) {
         int16_t any = 0;
         db.accessSettingsFile(3, any, kPositionFile);  // fresh table
@@ -92,13 +106,14 @@ TEST_F(PositionHelpers, DefaultsDoNothingOnTheAlternativeBuildAndKeepGantryRecor
     setBottles(180);
     initPositionDefaults(t, db);
     EXPECT_EQ(rec66(3), QByteArray(20, ' '));
-    // A bottle count past 180 is limited: the gantry records after position 190 stay.
+    // A bottle count past 190 is limited to the table: the records after position 190 stay.
     t.optionString = "0111111110";
     db.writeText(kPositionFile, kGantryTravelHeight, "1234");
     setBottles(999);
     initPositionDefaults(t, db);
     EXPECT_EQ(rec66(kGantryTravelHeight), fitField("1234", 20));
-    EXPECT_EQ(rec66(positionRecord(181, kPosZ1)), QByteArray(20, ' '));
+    EXPECT_EQ(rec66(positionRecord(190, kPosZ1)), fitField("-000005", 20));
+    for (int f = 1; f <= 6; ++f) EXPECT_EQ(rec66(positionRecord(191, f)), QByteArray(20, ' ')) << f;
 }
 
 TEST_F(PositionHelpers, StationTwoLinksToIngredientBottlesAreBlanked) {
@@ -106,16 +121,34 @@ TEST_F(PositionHelpers, StationTwoLinksToIngredientBottlesAreBlanked) {
     db.writeText(kPositionFile, 11, "1234");   // position 2: not a bottle number
     db.writeText(kPositionFile, 17, "13");     // position 3: free bottle
     db.writeText(kPositionFile, 23, "0");      // position 4: none
+    db.writeText(kPositionFile, 29, "185");    // position 5: an ingredient bottle past the rack
+    db.writeText(kPositionFile, 35, "186");    // position 6: a free number past the rack
     std::vector<int> asked;
     clearAssignedPositionBottles(db, [&](int16_t b) {
         asked.push_back(b);
-        return b == 12;
+        return b == 12 || b == 185;
     });
     EXPECT_EQ(rec66(5), QByteArray(20, ' '));
     EXPECT_EQ(rec66(11), QByteArray(20, ' '));
     EXPECT_EQ(rec66(17), fitField("13", 20));
     EXPECT_EQ(rec66(23), fitField("0", 20));
-    EXPECT_EQ(asked, (std::vector<int>{12, 13}));
+    EXPECT_EQ(rec66(29), QByteArray(20, ' '));
+    EXPECT_EQ(rec66(35), fitField("186", 20));
+    EXPECT_EQ(asked, (std::vector<int>{12, 13, 185, 186}));
+}
+
+TEST_F(PositionHelpers, AStationTwoLinkThatTheDatabaseListsIsBlanked) {
+    FakeClock clock;
+    IngredientDatabase ingredients(root, clock);
+    IngredientRecord dye;
+    dye.setName("DYE");
+    dye.setPair(2, 1.5f, 185);
+    writeBytes(IngredientDatabase::systemPath(), dye.bytes);
+    db.writeText(kPositionFile, positionRecord(7, kPosStation2Bottle), "185");
+    db.writeText(kPositionFile, positionRecord(8, kPosStation2Bottle), "184");
+    clearAssignedPositionBottles(db, ingredients);
+    EXPECT_EQ(rec66(positionRecord(7, kPosStation2Bottle)), QByteArray(20, ' '));
+    EXPECT_EQ(rec66(positionRecord(8, kPosStation2Bottle)), fitField("184", 20));
 }
 
 TEST_F(PositionHelpers, WaterGroupMembership) {

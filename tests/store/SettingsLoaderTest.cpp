@@ -331,16 +331,19 @@ TEST_F(SettingsLoader, WaterGroupEntriesAndCurrentEntries) {
     put(kGeneralFile, general::kWaterGroupSides, "11");
     put(kWaterGroupFile, 2, "12");    // an ingredient bottle: removed and blanked
     put(kWaterGroupFile, 4, "30");
-    put(kWaterGroupFile, 7, "250");   // no such bottle: none
+    put(kWaterGroupFile, 7, "250");   // past the rack: kept as stored
+    put(kWaterGroupFile, 8, "185");   // an ingredient bottle past the rack: removed and blanked
     put(kWaterGroupFile, 13, "31");
     put(kWaterGroupFile, 21, "25");   // group 1 pointer out of range: advance
     put(kWaterGroupFile, 22, "3");    // group 2 points at entry 3 = bottle 31
-    ingredientBottles = {12};
+    ingredientBottles = {12, 185};
     load();
     EXPECT_EQ(t.waterBottleGroups[2], 0);
+    EXPECT_EQ(t.waterBottleGroups[8], 0);
+    EXPECT_EQ(db.readText(kWaterGroupFile, 8), QByteArray(20, ' '));
     EXPECT_EQ(db.readText(kWaterGroupFile, 2), QByteArray(20, ' '));
     EXPECT_EQ(t.waterBottleGroups[4], 30);
-    EXPECT_EQ(t.waterBottleGroups[7], 0);
+    EXPECT_EQ(t.waterBottleGroups[7], 250);
     EXPECT_EQ(t.waterBottleGroups[13], 31);
     EXPECT_EQ(t.waterBottleGroups[21], 4);
     EXPECT_EQ(db.readText(kWaterGroupFile, 21), fitField("04", 20));
