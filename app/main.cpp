@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
         const auto sequences = qv::attachSequences(plc, tables, motion->units, clock, alert, store.settings,
                                                    [&](qv::MachineTables& t) { store.loadMachineSettings(t); });
         qv::CycleTimerDriver cycleTimer(plc);
+        // A quit asked for while the PLC is silent must not wait out its time-outs.
+        plc.link().setQuitRequest(qv::quitRequested);
         qv::PlcController controller(plc, [&] { return cycleTimer.start(); });
 
         qv::DetachedProcessStarter starter;

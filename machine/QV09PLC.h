@@ -52,6 +52,7 @@ public:
     MachineSteps steps;
 
     PlcLink& link() { return link_; }
+    const PlcLink& link() const { return link_; }
     MachineCycle& cycle() { return cycle_; }
     int16_t portInUse() const { return int16_t(link_.plcBuffer[0]); }
     // What the log and the operator call the open link: "COM3", "the built-in

@@ -129,7 +129,7 @@ public:
     LabelArray Label19{*this, QStringLiteral("Label19")};
     LabelArray Label20{*this, QStringLiteral("Label20")};
     TextBoxArray Text1{*this, QStringLiteral("Text1")};
-    // Tells the operator that no PLC port opened.
+    // Tells the operator that no PLC port opened or that the PLC does not answer.
     LabelArray LinkBanner{*this, QStringLiteral("LinkBanner")};
 
     FormTimer Timer1{*this, QStringLiteral("Timer1")};
@@ -174,6 +174,8 @@ private:
     double settingValue(int16_t fileNo, int16_t recNo, int k);
     void setCaptionsFromTable();
     void showLinkState();
+    // Why the machine cannot be relied on (no port, a PLC that does not answer); empty when linked.
+    QString linkTrouble() const;
     bool stationRuns(int station) const;
     void writeMinuteMap();
     void balanceCheckScheduler(float t);
@@ -187,6 +189,7 @@ private:
     Launcher& launcher_;
     HiddenController& controller_;
     bool linked_ = false;
+    QString shownLinkTrouble_;
     bool balanceCheckMissingLogged_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/forms/QtWindowManager.h"
 
+#include "platform/QuitOnSignal.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/FormView.h"
 
@@ -128,7 +129,8 @@ QSize QtWindowManager::screenSize() const {
     return px * FormView::twipsPerPixel;
 }
 
-void QtWindowManager::endProgram() { QCoreApplication::exit(0); }
+// Noted first, so that the machine link's waits give way to it.
+void QtWindowManager::endProgram() { requestQuit(); }
 
 FormView* QtWindowManager::viewOf(const Form& form) const {
     auto it = windows_.find(&form);

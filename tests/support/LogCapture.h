@@ -3,10 +3,11 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <string>
 
 namespace qv::test {
 
-// Collects the log ("category: message" lines) while it lives.
+// Collects the log while it lives, each line as "category: message".
 class LogCapture {
 public:
     LogCapture() {
@@ -23,8 +24,9 @@ public:
         static QStringList l;
         return l;
     }
-    bool contains(const QString& s) const { return !lines().filter(s).isEmpty(); }
+    bool contains(const QString& s) const { return count(s) > 0; }
     qsizetype count(const QString& s) const { return lines().filter(s).size(); }
+    std::string all() const { return lines().join(QLatin1Char('\n')).toStdString(); }
 
 private:
     QtMessageHandler previous_;
