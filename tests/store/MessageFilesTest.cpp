@@ -199,7 +199,7 @@ TEST_F(MessageInstallTest, PartSourcesAreMergedAndMayNotRepeatANumber) {
     EXPECT_EQ(read(21, 2), QStringLiteral("History"));
     EXPECT_FALSE(exists(MessageFiles::systemPath(1)));
 
-    removeFile(root.map(MessageFiles::systemPath(2)));
+    QFile::remove(root.map(MessageFiles::systemPath(2)));
     source(2, "0013\tAgain\n", QStringLiteral("-station"));
     EXPECT_THROW(installMessageFiles(root, config, src.path()), FileError);
     EXPECT_FALSE(exists(MessageFiles::systemPath(2)));
