@@ -185,7 +185,7 @@ bool JobTable::lookUpLine(int slot, int line, SlotLoad& load) {
 
 bool JobTable::continueLoad(int slot) {
     SlotLoad& load = loads_[slot];
-    const float now = clock_.secondsSinceMidnight();
+    const QDateTime now = clock_.now();
     while (load.line <= kLines) {
         if (!lookUpLine(slot, load.line, load)) {
             ++load.tries;
@@ -242,7 +242,7 @@ void JobTable::refuse(int slot, int16_t messageNo) {
 }
 
 void JobTable::advanceLoading() {
-    const float now = clock_.secondsSinceMidnight();
+    const QDateTime now = clock_.now();
     for (int slot = 1; slot <= StationState::kSlots; ++slot) {
         SlotLoad& load = loads_[slot];
         if (!load.active) continue;
@@ -252,7 +252,9 @@ void JobTable::advanceLoading() {
             s_.slotLoading[slot] = 0;
             continue;
         }
-        if (elapsedSince(load.lastTry, now) < kRetrySeconds) continue;
+        // A clock set back makes the wait end at once rather than never.
+        const qint64 waited = load.lastTry.msecsTo(now);
+        if (waited >= 0 && waited < kRetryMs) continue;
         try {
             if (continueLoad(slot)) commitLoad(slot);
         } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "station/JobTableView.h"
 #include "store/RecipeRecord.h"
 
+#include <QDateTime>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -37,7 +38,7 @@ public:
     static constexpr int16_t kMsgNotArchived = 2744;
 
     static constexpr int kLookupTries = 10;
-    static constexpr float kRetrySeconds = 0.35f;
+    static constexpr qint64 kRetryMs = 350;
     static constexpr float kWaterLeftGrams = 1.0f;
 
     JobTable(StationState& state, MachineTables& tables, RecipeStore& recipes, IngredientDatabase& ingredients,
@@ -75,7 +76,7 @@ private:
         RecipeRecord recipe;
         int line = 1;       // next line to look up
         int tries = 0;      // lookups of that line so far
-        float lastTry = 0;  // time of the last lookup
+        QDateTime lastTry;  // time of the last lookup
         double sum = 0;     // grams of the lines so far
         std::array<StagedLine, 16> lines{};
     };
