@@ -132,16 +132,16 @@ void JobTable::gggccc(int16_t slot, int16_t) {
     load.active = true;
     load.recipe = recipes_.recipeBuffer;
     s_.slotLoading[slot] = 1;
-    if (continueLoad(slot)) commitLoad(slot);
+    continueLoad(slot, kLookupsPerPass);
 }
 
-bool JobTable::lookUpLine(int slot, int line, SlotLoad& load) {
+JobTable::Lookup JobTable::lookUpLine(int slot, int line, SlotLoad& load) {
     const RecipeRecord& recipe = load.recipe;
     const QByteArray code = trimBlanks(recipe.ingredientCodes[line - 1]);
     const float value = recipe.nominalValue(line);
     StagedLine& out = load.lines[line];
     out = StagedLine();
-    if (code.isEmpty() || !(value > 0)) return true;  // inactive line
+    if (code.isEmpty() || !(value > 0)) return Lookup::Inactive;
 
     float weight = float(leadingValue(recipe.fabricWeight));
     const float bath = float(leadingValue(recipe.totalBath));
@@ -152,7 +152,7 @@ bool JobTable::lookUpLine(int slot, int line, SlotLoad& load) {
         DeferredPause noWait(ingredients_);
         chooseBottleAndAmount(ingredients_, t_, code, value, weight, bath, kind, unit, unitRaw, bottle, conc, amount);
     } catch (const LookupDeferred&) {
-        return false;
+        return Lookup::Locked;
     }
 
     out.code = recordText().decode(code);
@@ -161,7 +161,7 @@ bool JobTable::lookUpLine(int slot, int line, SlotLoad& load) {
     const bool found = !unit.isEmpty();
     if (!found) {
         qCWarning(lcStation) << "job table: slot" << slot << "line" << line << "ingredient" << code << "is not in the database";
-        return true;
+        return Lookup::Done;
     }
     if (!std::isfinite(amount)) {
         qCWarning(lcStation) << "job table: slot" << slot << "line" << line << "gives no amount from" << value << "on"
@@ -180,27 +180,37 @@ bool JobTable::lookUpLine(int slot, int line, SlotLoad& load) {
     // A bottle above the highest bottle number, or one that is no rack
     // place, is never dosed; its amount still comes off the water.
     if (bottle > s_.bottleLimits[1] || bottle < 1 || bottle > kLastRackPlace) out.target = 0;
-    return true;
+    return Lookup::Done;
 }
 
-bool JobTable::continueLoad(int slot) {
+int JobTable::continueLoad(int slot, int budget) {
     SlotLoad& load = loads_[slot];
-    const QDateTime now = clock_.now();
+    int used = 0;
     while (load.line <= kLines) {
-        if (!lookUpLine(slot, load.line, load)) {
+        if (used >= budget) return used;
+        const Lookup got = lookUpLine(slot, load.line, load);
+        if (got == Lookup::Inactive) {
+            ++load.line;
+            continue;
+        }
+        ++used;
+        if (got == Lookup::Locked) {
             ++load.tries;
-            load.lastTry = now;
+            load.locked = true;
+            load.lastTry = clock_.now();
             if (load.tries >= kLookupTries) {
                 qCWarning(lcStation) << "job table: the ingredient database stayed locked; slot" << slot << "line"
                                      << load.line << "has no bottle and the slot is refused";
                 refuse(slot, kMsgDatabaseLocked);
             }
-            return false;
+            return used;
         }
         ++load.line;
         load.tries = 0;
+        load.locked = false;
     }
-    return true;
+    commitLoad(slot);
+    return used;
 }
 
 void JobTable::commitLoad(int slot) {
@@ -243,7 +253,8 @@ void JobTable::refuse(int slot, int16_t messageNo) {
 
 void JobTable::advanceLoading() {
     const QDateTime now = clock_.now();
-    for (int slot = 1; slot <= StationState::kSlots; ++slot) {
+    int budget = kLookupsPerPass;
+    for (int slot = 1; slot <= StationState::kSlots && budget > 0; ++slot) {
         SlotLoad& load = loads_[slot];
         if (!load.active) continue;
         if (s_.queueSlotPosition[slot] <= 0) {
@@ -254,9 +265,9 @@ void JobTable::advanceLoading() {
         }
         // A clock set back makes the wait end at once rather than never.
         const qint64 waited = load.lastTry.msecsTo(now);
-        if (waited >= 0 && waited < kRetryMs) continue;
+        if (load.locked && waited >= 0 && waited < kRetryMs) continue;
         try {
-            if (continueLoad(slot)) commitLoad(slot);
+            budget -= continueLoad(slot, budget);
         } catch (const std::exception& e) {
             qCWarning(lcStation) << "job table: loading slot" << slot << "failed:" << e.what();
             refuse(slot, kMsgRecipeNotRead);

@@ -25,10 +25,12 @@ struct StationState;
 //
 // Loading never waits on the UI thread: a line whose ingredient lookup finds
 // the database locked is asked again from advanceLoading() between ticks,
-// every 0.35 s and at most ten times. Meanwhile the slot is marked loading
-// (`slotLoading`), holds no line to dose and is not archived; its rows are
-// written only once every line has its bottle. When the lookups keep
-// failing the slot is refused and emptied, so no ingredient is dropped.
+// every 0.35 s and at most ten times, and a call or tick looks up at most
+// kLookupsPerPass lines (each reads the whole database), the rest following
+// at the next ticks. Meanwhile the slot is marked loading (`slotLoading`),
+// holds no line to dose and is not archived; its rows are written only once
+// every line has its bottle. When the lookups keep failing the slot is
+// refused and emptied, so no ingredient is dropped.
 class JobTable {
 public:
     // Message numbers of what the table tells the operator.
@@ -38,6 +40,7 @@ public:
     static constexpr int16_t kMsgNotArchived = 2744;
 
     static constexpr int kLookupTries = 10;
+    static constexpr int kLookupsPerPass = 5;
     static constexpr qint64 kRetryMs = 350;
     static constexpr float kWaterLeftGrams = 1.0f;
 
@@ -76,16 +79,19 @@ private:
         RecipeRecord recipe;
         int line = 1;       // next line to look up
         int tries = 0;      // lookups of that line so far
+        bool locked = false;  // that line's last lookup found the database locked
         QDateTime lastTry;  // time of the last lookup
         double sum = 0;     // grams of the lines so far
         std::array<StagedLine, 16> lines{};
     };
 
     void clearRows(int slot, bool all);
-    // Looks lines up from load.line on; false when one waits on the lock.
-    bool continueLoad(int slot);
-    // One lookup without the retry pause; false when the database is locked.
-    bool lookUpLine(int slot, int line, SlotLoad& load);
+    enum class Lookup { Inactive, Done, Locked };
+    // Looks up to `budget` lines up from load.line on and commits the rows
+    // when the last is done; returns the lookups made.
+    int continueLoad(int slot, int budget);
+    // One lookup without the retry pause.
+    Lookup lookUpLine(int slot, int line, SlotLoad& load);
     void commitLoad(int slot);
     void refuse(int slot, int16_t messageNo);
     void refreshSlot(int slot);

@@ -155,7 +155,11 @@ TEST_F(JobTableTest, ALockedDatabaseIsAskedAgainBetweenTicksAndDropsNoLine) {
     EXPECT_EQ(state.slotLoading[5], 1);
     clock.advance(0.4);
     unlockDatabase();
-    jobs.advanceLoading();
+    jobs.advanceLoading();  // lines 1..5: a tick makes five lookups at most
+    jobs.advanceLoading();  // 6..10
+    EXPECT_EQ(state.slotLoading[5], 1);
+    EXPECT_EQ(state.slotLineTarget[row(5, 1)], 0) << "no row before the last line";
+    jobs.advanceLoading();  // 11..15
     EXPECT_EQ(state.slotLoading[5], 0);
     for (int n = 1; n <= 15; ++n) EXPECT_GT(state.slotLineBottle[row(5, n)], 0) << n;
     EXPECT_FLOAT_EQ(state.slotWaterTarget[5], 2000 - 8 * 20 - 7 * 40);

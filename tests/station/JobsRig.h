@@ -174,6 +174,11 @@ protected:
     void load(int16_t slot, int16_t recordNo) {
         queue.fill(slot, recordNo, clock.secondsSinceMidnight());
         jobs.gggccc(slot);
+        settle();
+    }
+    // Ticks without time passing: every lookup not waiting on a lock is made.
+    void settle() {
+        for (int tick = 0; tick < 100; ++tick) jobs.advanceLoading();
     }
     void refresh(int16_t first = 0, int16_t last = 0) { jobs.PRINT2(first, last); }
     // The rows of a slot as the sequencer would dose them.
