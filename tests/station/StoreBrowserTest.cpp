@@ -265,3 +265,29 @@ TEST_F(StoreBrowserTest, DeletingFinishedRecipesOfTheTray) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(StoreBrowserTest, IndexesOutsideTheirTablesDoNothing) {
+    for (int i : {-1, 24, 300}) {
+        EXPECT_NO_THROW(browser.Label3_Click(i));
+        EXPECT_NO_THROW(browser.Label11_Click(i));
+        EXPECT_NO_THROW(browser.Label13_Click(i));
+    }
+    for (int i : {-1, 8}) EXPECT_NO_THROW(browser.Label7_Click(i));
+    for (int i : {-1, 32}) EXPECT_NO_THROW(browser.Label5_Click(i));
+    for (int16_t s : {0, 33, -5}) {
+        EXPECT_NO_THROW(jobs.gggccc(s));
+        EXPECT_NO_THROW(jobs.print3(s));
+        EXPECT_NO_THROW(queue.Label20_Click(s - 1));
+    }
+    int16_t first = -3, last = 99;
+    EXPECT_NO_THROW(jobs.PRINT2(first, last));
+    EXPECT_EQ(recipes.storeRack, 1);
+    EXPECT_EQ(recipes.storeTray, 1);
+    EXPECT_EQ(state.storeSlot, 0);
+}
+
+}  // namespace
+}  // namespace qv
