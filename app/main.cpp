@@ -18,6 +18,7 @@
 #include "platform/forms/MessageBoxAlert.h"
 #include "platform/forms/QtWindowManager.h"
 #include "platform/forms/ScreenRegistry.h"
+#include "station/OperatorCommandsIdle.h"
 #include "sim/DosingModels.h"
 #include "sim/MachineProfile.h"
 #include "sim/PlcSimulator.h"
@@ -140,6 +141,9 @@ int main(int argc, char** argv) {
         qv::registerSetupScreens(screens, windows, {tables, store, clock, accessCodes, screens});
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
+        mainScreen.later.screenAvailable = [&](const QString& name) { return screens.contains(name); };
+        mainScreen.later.showScreen = [&](const QString& name) { screens.show(name); };
+        mainScreen.later.idleMachine = [&] { qv::sendMachineIdle(plc.link(), tables, timebase); };
         mainScreen.show();
         // The simulated machine takes the build the settings name.
         if (simulatedUnits) simulatedUnits->setProfile(qv::profileOfOptionString(tables.optionString));

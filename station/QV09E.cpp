@@ -5,6 +5,10 @@
 #include "platform/Values.h"
 #include "station/AnomalyReporting.h"
 #include "station/BottleChecks.h"
+#include "station/CupSlotFilling.h"
+#include "station/OperatorCommands.h"
+#include "station/QV40.h"
+#include "station/QV09E_CommandsView.h"
 #include "station/QV09E_BottleChecksView.h"
 #include "station/JobTable.h"
 #include "station/QV09E_JobsView.h"
@@ -29,6 +33,7 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
       launcher_(services.launcher),
       controller_(services.controller) {
     createJobs();
+    setUpCommands();
     onLoad([this] { Form_Load(); });
     onActivate([this] { Form_Activate(); });
     onClick([this] { Form_Click(); });

@@ -14,6 +14,9 @@
 namespace qv {
 
 class AnomalyReporting;
+class CupSlotFilling;
+class OperatorCommands;
+class QV40;
 class BottleChecks;
 class QV09E_BottleChecksView;
 class Clock;
@@ -54,8 +57,6 @@ struct MainScreenLaterWork {
     std::function<void(int)> Label1_Click;  // status and operator panel
     std::function<void(int)> Label18_Click; // bottle panel views and water switches
     std::function<void(int)> Label19_Click; // indexes other than the queue order switch (8)
-    std::function<void(int)> Command1_Click;
-    std::function<void(int)> Command2_Click;
     std::function<void(int)> Text1_LostFocus;
     std::function<void()> Timer2_Timer;
     std::function<void()> Timer3_Timer;
@@ -67,6 +68,17 @@ struct MainScreenLaterWork {
     // queue side panel QV40 to the front.
     std::function<void()> TX3507E;
     std::function<void()> raiseQueuePanel;
+    // ---- Operator commands ----
+    // The station sequencer: a posted dose of station s not booked yet, and
+    // clearing its dose-issued cell at a start.
+    std::function<bool(int16_t)> hasPostedDose;
+    std::function<void(int16_t)> clearDoseIssued;
+    // The registry of screens by form name: whether one is there, and
+    // showing it modeless. Unset: every such screen is not available.
+    std::function<bool(const QString&)> screenAvailable;
+    std::function<void(const QString&)> showScreen;
+    // Sends the machine's idle words over the link, bounded, on the way out.
+    std::function<void()> idleMachine;
 };
 
 // The startup window and the operator's main screen: start-up, captions and
@@ -214,6 +226,20 @@ public:
     void Label13_Click(int index);
     void Label20_Click(int index);
 
+    // ---- Operator commands, cup slot filling and the queue panel ----------
+    OperatorCommands& operatorCommands() { return *commands_; }
+    CupSlotFilling& cupSlotFilling() { return *filling_; }
+    QV40& queuePanel() { return *queuePanel_; }
+    void auto1(int16_t index);
+    void p9vssss();
+    // The close box: the clean-up of END; false keeps the program running.
+    bool queryClose();
+    // Opens the queue panel beside the main screen (state 1), as the
+    // operator panel's queue button does; raiseQueuePanel brings an open one
+    // to the front.
+    void showQueuePanel();
+    void raiseQueuePanel();
+
 protected:
     void design() override;
 
@@ -258,6 +284,14 @@ private:
     // ---- Archiving of finished slots ----
     struct ArchiveWork;
     ArchiveWork& archiveWork();
+
+    // ---- Operator commands, cup slot filling and the queue panel ----------
+    class CommandsView;
+    void setUpCommands();
+    std::unique_ptr<CommandsView> commandsView_;
+    std::unique_ptr<CupSlotFilling> filling_;
+    std::unique_ptr<OperatorCommands> commands_;
+    std::unique_ptr<QV40> queuePanel_;
     std::shared_ptr<ArchiveWork> archiveWork_;
 
     // ---- Job table, queue order and recipe-store browser -----------------
