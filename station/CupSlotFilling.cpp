@@ -229,7 +229,7 @@ void CupSlotFilling::emptySlots(int s) {
         for (int c = 0; c < 8; ++c) view_.setCaption(A::Label9, x * 8 + c, QString());
     }
     for (int x = cursor; x <= end; ++x) view_.setBackColor(A::Label5, x, 0);
-    view_.setBackRgb(A::Label5, cursor, 50, 50, 150);
+    view_.setBackColor(A::Label5, cursor, rgb(50, 50, 150));
 }
 
 void CupSlotFilling::trayFill(int s) {

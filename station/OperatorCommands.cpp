@@ -337,7 +337,7 @@ void OperatorCommands::homeAndPark() {
 }
 
 void OperatorCommands::reset() {
-    view_.setWindowRed();
+    view_.setWindowColour(rgb(255, 0, 0));
     view_.tell(QStringLiteral("<<<<<    ") + text(kMsgMachineStopped, "Machine stopped: clear the cause, then OK.") +
                QStringLiteral("   >>>>>"));
     view_.setWindowColour(8);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/forms/Colour.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -15,16 +17,13 @@ public:
 
     virtual QString caption(Array a, int index) const = 0;  // a text box's text for Text1
     virtual void setCaption(Array a, int index, const QString& text) = 0;
-    virtual void setBackColor(Array a, int index, int colour) = 0;
-    virtual void setBackRgb(Array a, int index, int r, int g, int b) = 0;
-    virtual void setForeColor(Array a, int index, int colour) = 0;
+    virtual void setBackColor(Array a, int index, Colour colour) = 0;
+    virtual void setForeColor(Array a, int index, Colour colour) = 0;
     virtual void setLeft(Array a, int index, int32_t left) = 0;
     virtual bool enabled(Array a, int index) const = 0;
     virtual void setEnabled(Array a, int index, bool on) = 0;
 
-    // The window's background: a palette colour, or red.
-    virtual void setWindowColour(int colour) = 0;
-    virtual void setWindowRed() = 0;
+    virtual void setWindowColour(Colour colour) = 0;
     // Stops (0) or restarts the main loop's timer.
     virtual void setMainLoopInterval(int ms) = 0;
     // Whether the machine controller has a link to the PLC.

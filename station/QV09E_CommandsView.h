@@ -29,13 +29,10 @@ public:
         else if (auto* t = dynamic_cast<TextBox*>(c))
             t->setText(text);
     }
-    void setBackColor(Array a, int index, int colour) override {
+    void setBackColor(Array a, int index, Colour colour) override {
         if (Control* c = array(a).find(index)) c->setBackColor(colour);
     }
-    void setBackRgb(Array a, int index, int r, int g, int b) override {
-        if (Control* c = array(a).find(index)) c->setBackColor(rgb(r, g, b));
-    }
-    void setForeColor(Array a, int index, int colour) override {
+    void setForeColor(Array a, int index, Colour colour) override {
         if (Control* c = array(a).find(index)) c->setForeColor(colour);
     }
     void setLeft(Array a, int index, int32_t left) override {
@@ -48,8 +45,7 @@ public:
     void setEnabled(Array a, int index, bool on) override {
         if (Control* c = array(a).find(index)) c->setEnabled(on);
     }
-    void setWindowColour(int colour) override { e_.setBackColor(colour); }
-    void setWindowRed() override { e_.setBackColor(rgb(255, 0, 0)); }
+    void setWindowColour(Colour colour) override { e_.setBackColor(colour); }
     void setMainLoopInterval(int ms) override { e_.Timer1.setInterval(ms); }
     bool linked() const override { return e_.linked_; }
     void boxLeft(int index) override { e_.Text1_LostFocus(index); }
