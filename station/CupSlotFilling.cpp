@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Logging.h"
+#include "station/OperatorCommandsText.h"
 #include "station/StationState.h"
 #include "store/MessageFiles.h"
 #include "store/RecipeStore.h"
@@ -26,15 +27,7 @@ CupSlotFilling::CupSlotFilling(StationState& state, RecipeStore& recipes, Messag
                                OperatorCommandsView& view)
     : s_(state), recipes_(recipes), messages_(messages), clock_(clock), view_(view) {}
 
-QString CupSlotFilling::text(int16_t number, const char* fallback) {
-    try {
-        const QString& t = messages_.message(number);
-        if (!t.isEmpty()) return t;
-    } catch (const std::exception& e) {
-        qCWarning(lcStation) << "message" << number << "not read:" << e.what();
-    }
-    return QString::fromLatin1(fallback);
-}
+QString CupSlotFilling::text(int16_t number, const char* fallback) { return messageOr(messages_, number, fallback); }
 
 bool CupSlotFilling::stationRunning(int s) const {
     return !view_.enabled(A::Command1, s == 1 ? 1 : 4) ||

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Launch.h"
 #include "platform/Logging.h"
+#include "station/OperatorCommandsText.h"
 #include "platform/Values.h"
 #include "station/CupSlotFilling.h"
 #include "station/StationState.h"
@@ -43,15 +44,7 @@ OperatorCommands::OperatorCommands(StationState& state, MachineTables& tables, S
       view_(view),
       filling_(filling) {}
 
-QString OperatorCommands::text(int16_t number, const char* fallback) {
-    try {
-        const QString& t = store_.messages.message(number);
-        if (!t.isEmpty()) return t;
-    } catch (const std::exception& e) {
-        qCWarning(lcStation) << "message" << number << "not read:" << e.what();
-    }
-    return QString::fromLatin1(fallback);
-}
+QString OperatorCommands::text(int16_t number, const char* fallback) { return messageOr(store_.messages, number, fallback); }
 
 float& OperatorCommands::runCell(int s, int k) { return s_.stationRunState[(s - 1) * StationState::kRunBlockLength + k]; }
 

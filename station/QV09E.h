@@ -239,6 +239,9 @@ public:
     // to the front.
     void showQueuePanel();
     void raiseQueuePanel();
+    // End of a run with recipes still queued: opens a closed panel and makes
+    // it ask for attention.
+    void queueWaitingAlarm();
 
 protected:
     void design() override;

@@ -71,6 +71,12 @@ void QV09E::showQueuePanel() {
     queuePanel_->show();
 }
 
+void QV09E::queueWaitingAlarm() {
+    if (!state.queueHasEntries()) return;
+    if (state.queuePanelState == 0) showQueuePanel();
+    state.queuePanelFlags[5] = 999;
+}
+
 void QV09E::raiseQueuePanel() {
     if (state.queuePanelState == 1 && queuePanel_->isLoaded()) queuePanel_->show();
 }

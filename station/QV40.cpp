@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Logging.h"
+#include "station/OperatorCommandsText.h"
 #include "platform/Values.h"
 #include "station/StationState.h"
 #include "store/MachineTables.h"
@@ -68,15 +69,7 @@ void QV40::design() {
     Label4.create(kMany, mode(1920, 10920, 1095, "~ 40"));
 }
 
-QString QV40::message(int16_t n, const char* fallback) {
-    try {
-        const QString& t = messages_.message(n);
-        if (!t.isEmpty()) return t;
-    } catch (const std::exception& e) {
-        qCWarning(lcStation) << "QV40: message" << n << "not read:" << e.what();
-    }
-    return QString::fromLatin1(fallback);
-}
+QString QV40::message(int16_t n, const char* fallback) { return messageOr(messages_, n, fallback); }
 
 void QV40::pvbvb() {
     Label4[kGet].setCaption(message(965, "GET"));
