@@ -102,6 +102,19 @@ TEST_F(MainScreenCommands, ReleaseAndParkWaitsForTheGantryToStandStill) {
     machineTicks(5);  // the cycle takes the homing run
 }
 
+TEST_F(MainScreenCommands, ReleaseAndParkDoesNothingWhileTheCycleMovesX) {
+    QV09E& e = started();
+    machineTicks(20);
+    int32_t target = 4000;
+    ASSERT_EQ(requestUnitMove(tables, int16_t(unit::kX), target), 0);
+    machineTicks(3);
+    ASSERT_GT(tables.unitCell(unit::kX, unit::kState) + tables.unitCell(unit::kX, unit::kBusy), 0);
+    e.Command2_Click(7);
+    EXPECT_EQ(e.state.supervisorState[4], 1);
+    EXPECT_EQ(tables.transferSequence[0], 0);
+    EXPECT_TRUE(e.Command2[7].enabled());
+}
+
 TEST_F(MainScreenCommands, AResetAfterAMachineStopShowsItsMessageAndHomesTheGantry) {
     message(2, 504, QStringLiteral("Machine stopped"));
     QV09E& e = started();
