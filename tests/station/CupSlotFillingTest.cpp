@@ -1,6 +1,7 @@
 // TO 1 / TO 2 and the tray fill on the real job table, queue order and
 // store browser.
 #include "tests/station/CommandsRig.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,20 @@ TEST_F(TrayFill, DeleteModeLeavesTheSlotsOfARunningStation) {
     ASSERT_EQ(view.told.size(), 1u);
     EXPECT_FALSE(filling.mayEmptySlot(3));
     EXPECT_TRUE(filling.mayEmptySlot(17));
+}
+
+TEST_F(TrayFill, ASlotThatReceivedGramsIsLoggedBeforeItIsEmptied) {
+    filling.auto1(8);
+    state.slotLineDispensed[StationState::lineRow(2, 1)] = 1.25f;
+    state.slotWaterDosed[3] = 40;
+    test::LogCapture log;
+    state.deleteMode = 1;
+    filling.TO(8);
+    EXPECT_EQ(slot(2), 0);
+    EXPECT_EQ(log.count(QStringLiteral("emptied with recipe")), 2) << log.all();
+    EXPECT_TRUE(log.contains(QStringLiteral("cup slot 2 emptied with recipe 2 after it received line 1 bottle 5: 1.25 g")))
+        << log.all();
+    EXPECT_TRUE(log.contains(QStringLiteral("water: 40.00 g"))) << log.all();
 }
 
 TEST_F(TrayFill, ButtonsOtherThanTheTwoTosDoNothing) {

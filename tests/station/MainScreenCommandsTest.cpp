@@ -6,6 +6,9 @@
 #include "station/OperatorCommandsIdle.h"
 #include "station/QV40.h"
 #include "tests/station/MainScreenRig.h"
+#include "platform/forms/FormView.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,20 @@ TEST_F(MainScreenCommands, TheCloseBoxAsksWhileAStationRunsAndLeavesTheMachineId
     EXPECT_TRUE(wroteZero(reg::kPauseStation2));
     EXPECT_TRUE(wroteZero(reg::kCommandWord));
     EXPECT_EQ(wm.recordedAlerts().shown().size(), 2u);
+}
+
+TEST_F(MainScreenCommands, TheWindowsCloseBoxKeepsTheProgramWhenTheOperatorSaysNo) {
+    QV09E& e = started();
+    e.state.stationRunState[1] = 4;
+    FormView view(e);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    wm.recordedAlerts().answerNext(AlertAnswer::No);
+    view.close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(e.isLoaded());
+    EXPECT_EQ(wm.endRequests(), 0);
+    EXPECT_EQ(wm.recordedAlerts().shown().size(), 1u);
 }
 
 TEST_F(MainScreenCommands, EndWithNothingRunningEndsWithoutAsking) {
