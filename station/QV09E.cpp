@@ -5,6 +5,8 @@
 #include "platform/Values.h"
 #include "station/AnomalyReporting.h"
 #include "station/BottleChecks.h"
+#include "station/DosingDialog.h"
+#include "station/QV09E_PanelsView.h"
 #include "station/QV09E_BottleChecksView.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
@@ -39,17 +41,14 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     Text1.onLostFocus([this](int i) { Text1_LostFocus(i); });
 
     Timer1.onTimer([this] { Timer1_Timer(); });
-    Timer2.onTimer([this] {
-        if (later.Timer2_Timer) later.Timer2_Timer();
-    });
-    Timer3.onTimer([this] {
-        if (later.Timer3_Timer) later.Timer3_Timer();
-    });
+    Timer2.onTimer([this] { Timer2_Timer(); });
+    Timer3.onTimer([this] { Timer3_Timer(); });
     Timer5.onTimer([this] {
         if (later.Timer5_Timer) later.Timer5_Timer();
     });
 
     setUpBottleChecks();
+    setUpPanels();
 }
 
 QV09E::~QV09E() = default;

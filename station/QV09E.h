@@ -12,8 +12,14 @@
 
 namespace qv {
 
+class AlarmCountdown;
 class AnomalyReporting;
 class BottleChecks;
+class BottlePanel;
+class DosingDialogWindows;
+class DosingDialogs;
+class PromptBanner;
+class QV09E_PanelsView;
 class QV09E_BottleChecksView;
 class Clock;
 class HiddenController;
@@ -52,8 +58,6 @@ struct MainScreenLaterWork {
     std::function<void(int)> Command1_Click;
     std::function<void(int)> Command2_Click;
     std::function<void(int)> Text1_LostFocus;
-    std::function<void()> Timer2_Timer;
-    std::function<void()> Timer3_Timer;
     std::function<void()> Timer5_Timer;
     // Shows the balance check screen QV09A5 modeless; without it the
     // scheduled check is not started.
@@ -177,6 +181,23 @@ public:
     static constexpr int32_t kProblemListBannerLeft = 1680;
     static constexpr int32_t kHiddenLeft = -20000;
 
+    // ---- Dosing dialogs, prompt timers and bottle panel ------------------
+    // The dosing progress windows (QV09E_PanelsView.cpp). A station shows
+    // channel c's with showDosingDialog(c): a cancel there marks the dose in
+    // channelDoseCancelled and blocks and lists the head's bottle.
+    DosingDialogs& dosingDialogs();
+    void showDosingDialog(int16_t channel);
+    void doseCancelled(int16_t channel);
+    // Problem-list countdown and prompt banner.
+    void Timer2_Timer();
+    void Timer3_Timer();
+    // Channel content labels and the bottle list.
+    void bbbtt180a();
+    void bbtprint(int16_t bottle, float& demand);
+    void ddmmq3(int16_t bottle, int16_t& colour);
+    void printbbs(int16_t view);
+    BottlePanel& bottlePanel() { return *bottlePanel_; }
+
 protected:
     void design() override;
 
@@ -217,6 +238,14 @@ private:
     std::unique_ptr<QV09E_BottleChecksView> bottleChecksView_;
     std::unique_ptr<BottleChecks> bottleChecks_;
     std::unique_ptr<AnomalyReporting> anomalyReporting_;
+
+    // ---- Dosing dialogs, prompt timers and bottle panel ------------------
+    void setUpPanels();
+    std::unique_ptr<QV09E_PanelsView> panelsView_;
+    std::unique_ptr<DosingDialogWindows> dosingDialogs_;
+    std::unique_ptr<BottlePanel> bottlePanel_;
+    std::unique_ptr<AlarmCountdown> alarmCountdown_;
+    std::unique_ptr<PromptBanner> promptBanner_;
 };
 
 }  // namespace qv

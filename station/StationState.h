@@ -103,6 +103,21 @@ struct StationState {
 
     // ---- Recipe-entry hand-over -----------------------------------------
     float recipeEntryWaitStart = 0;
+
+    // ---- Dosing dialogs, prompt timers and bottle panel ------------------
+    // 1 when the operator cancelled head c's dose in its progress window: the
+    // booking of that dose writes no anomaly record and clears the cell.
+    Cells<int16_t, kChannels> channelDoseCancelled;
+    // Problem-list countdown: when it started (0 = not started) and the start
+    // of the list's current 4 s blink period.
+    float alarmCountdownStart = 0;
+    float problemBlinkTime = 0;
+    // Working tables of the bottle list, bottles 1..200, emptied at each fill.
+    static constexpr int kListBottles = 200;
+    Cells<int16_t, kListBottles> bottleListNumber;  // cells 1..: the list in order
+    Cells<float, kListBottles> bottleListValue;     // the value of each list entry
+    Cells<float, kListBottles> weighBackValue;      // per bottle: weigh-back value in the pool
+    Cells<QString, kListBottles> weighBackUse;      // per bottle: last-use text, empty = not in the pool
 };
 
 }  // namespace qv
