@@ -7,6 +7,7 @@
 #include "station/BottleChecks.h"
 #include "station/DosingDialog.h"
 #include "station/QV09E_PanelsView.h"
+#include "station/QV09H.h"
 #include "station/QV09E_BottleChecksView.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"

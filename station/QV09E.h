@@ -20,6 +20,7 @@ class DosingDialogWindows;
 class DosingDialogs;
 class PromptBanner;
 class QV09E_PanelsView;
+class QV09H;
 class QV09E_BottleChecksView;
 class Clock;
 class HiddenController;
@@ -197,6 +198,10 @@ public:
     void ddmmq3(int16_t bottle, int16_t& colour);
     void printbbs(int16_t view);
     BottlePanel& bottlePanel() { return *bottlePanel_; }
+    // The anomaly log viewer, shown modeless (from the status panel's labels
+    // and from the test panel).
+    void showAnomalyViewer();
+    QV09H& anomalyViewer() { return *anomalyViewer_; }
 
 protected:
     void design() override;
@@ -246,6 +251,7 @@ private:
     std::unique_ptr<BottlePanel> bottlePanel_;
     std::unique_ptr<AlarmCountdown> alarmCountdown_;
     std::unique_ptr<PromptBanner> promptBanner_;
+    std::unique_ptr<QV09H> anomalyViewer_;
 };
 
 }  // namespace qv

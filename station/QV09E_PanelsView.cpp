@@ -8,6 +8,7 @@
 #include "station/BottleChecks.h"
 #include "station/DosingDialog.h"
 #include "station/QV09E.h"
+#include "station/QV09H.h"
 #include "store/MachineTables.h"
 #include "store/Store.h"
 
@@ -50,7 +51,10 @@ void QV09E::setUpPanels() {
     bottlePanel_ = std::make_unique<BottlePanel>(state, t_, store_, clock_, *panelsView_);
     alarmCountdown_ = std::make_unique<AlarmCountdown>(state, t_, clock_, *panelsView_);
     promptBanner_ = std::make_unique<PromptBanner>(t_, store_.messages, clock_, yielder_, *panelsView_);
+    anomalyViewer_ = std::make_unique<QV09H>(windows(), store_.anomalies, store_.root, clock_, yielder_);
 }
+
+void QV09E::showAnomalyViewer() { anomalyViewer_->show(Modality::Modeless); }
 
 DosingDialogs& QV09E::dosingDialogs() { return *dosingDialogs_; }
 

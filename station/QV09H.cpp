@@ -23,7 +23,7 @@ constexpr int32_t kButtonTop = 8280;
 // Left of the record number, the seven cells and the stamp in the left half.
 constexpr int32_t kNumberLeft = 240;
 constexpr int32_t kCellLefts[QV09H::kCellsPerRow] = {840, 2040, 2640, 3240, 3720, 4440, 5160};
-constexpr int32_t kCellWidths[QV09H::kCellsPerRow] = {1200, 600, 600, 480, 720, 720, 720};
+constexpr int32_t kCellWidths[QV09H::kCellsPerRow] = {1200, 480, 600, 420, 660, 660, 660};
 constexpr int32_t kStampLeft = 6120;
 const char* const kHeadings[QV09H::kCellsPerRow] = {"---", "Bottle", "D/A", "1-4", "g", "+-g", "+-%"};
 constexpr int32_t kHeadingLefts[QV09H::kCellsPerRow] = {240, 2040, 2640, 3240, 3720, 4440, 5160};
@@ -62,7 +62,7 @@ void QV09H::design() {
                                                        .withFore(14));
         for (int r = half * kHalf; r < (half + 1) * kHalf; ++r) {
             const int32_t top = kRowTop + kRowHeight * (r % kHalf);
-            Label2.create(r, cell(kNumberLeft + dx, top, 600).withFore(7).aligned(Alignment::Right));
+            Label2.create(r, cell(kNumberLeft + dx, top, 540).withFore(7).aligned(Alignment::Right));
             for (int k = 0; k < kCellsPerRow; ++k)
                 Label3.create(kCellsPerRow * r + k, cell(kCellLefts[k] + dx, top, kCellWidths[k])
                                                         .aligned(k == 0 || k == 2 ? Alignment::Left : Alignment::Right));

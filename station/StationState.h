@@ -117,7 +117,10 @@ struct StationState {
     Cells<int16_t, kListBottles> bottleListNumber;  // cells 1..: the list in order
     Cells<float, kListBottles> bottleListValue;     // the value of each list entry
     Cells<float, kListBottles> weighBackValue;      // per bottle: weigh-back value in the pool
-    Cells<QString, kListBottles> weighBackUse;      // per bottle: last-use text, empty = not in the pool
+    Cells<QString, kListBottles> weighBackUse;      // per bottle: last-use text of the pool
+    // Recipe status pop-up: the store record (1..4608) the browser posts for
+    // it to show, 0 = nothing; the pop-up sets it back to 0 once read.
+    int32_t statusRecipeNumber = 0;
 };
 
 }  // namespace qv
