@@ -58,19 +58,19 @@ void qv3KG::design() {
     Label1.create(3, ControlSpec::at(600, 60, 1800, 270).withFore(15).withBack(0));
     Label2.create(4, heading(2460, 60, "s"));
     Label1.create(5, value(2700, 60).withFont(10, true));
-    Label2.create(0, heading(600, 600, "Target"));
-    Label1.create(8, value(1380, 600));
-    Label2.create(1, heading(2460, 600, "Tol."));
-    Label1.create(9, value(2700, 600));
-    Label2.create(2, heading(60, 930, "Dosed"));
-    Label1.create(1, value(840, 930).withFont(10, true));
-    Label2.create(3, heading(1920, 930, "Left"));
-    Label1.create(2, value(2700, 930).withFore(11).withFont(10, true));
-    Label2.create(5, heading(60, 1260, "Shots"));
-    Label1.create(6, value(840, 1260));
-    Picture1.create(0, ControlSpec::at(60, 1590, 3600, 300).withBack(0));
-    Command1.create(0, ControlSpec::at(60, 1950, 1740, 360));
-    Command1.create(1, ControlSpec::at(1920, 1950, 1740, 360));
+    Label2.create(0, heading(600, 540, "Target"));
+    Label1.create(8, value(1380, 540));
+    Label2.create(1, heading(2460, 540, "Tol."));
+    Label1.create(9, value(2700, 540));
+    Label2.create(2, heading(60, 840, "Dosed"));
+    Label1.create(1, value(840, 840).withFont(10, true));
+    Label2.create(3, heading(1920, 840, "Left"));
+    Label1.create(2, value(2700, 840).withFore(11).withFont(10, true));
+    Label2.create(5, heading(60, 1140, "Shots"));
+    Label1.create(6, value(840, 1140));
+    Picture1.create(0, ControlSpec::at(60, 1440, 3600, 270).withBack(0));
+    Command1.create(0, ControlSpec::at(60, 1770, 1740, 360));
+    Command1.create(1, ControlSpec::at(1920, 1770, 1740, 360));
 }
 
 float& qv3KG::R(int k) { return t_.doseCell(n_, k); }

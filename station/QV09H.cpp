@@ -59,7 +59,8 @@ void QV09H::design() {
         for (int k = 0; k < kCellsPerRow; ++k)
             Label1.create(half * kCellsPerRow + k, cell(kHeadingLefts[k] + dx, 180, kCellWidths[k])
                                                        .withCaption(QString::fromLatin1(kHeadings[k]))
-                                                       .withFore(14));
+                                                       .withFore(14)
+                                                       .aligned(k == 0 || k == 2 ? Alignment::Left : Alignment::Right));
         for (int r = half * kHalf; r < (half + 1) * kHalf; ++r) {
             const int32_t top = kRowTop + kRowHeight * (r % kHalf);
             Label2.create(r, cell(kNumberLeft + dx, top, 540).withFore(7).aligned(Alignment::Right));

@@ -218,7 +218,7 @@ TEST_F(DosingDialog, ShowsInAViewReadableAtItsScale) {
     for (ControlArrayBase* a : w.arrays())
         a->forEachControl([&](Control& c) {
             EXPECT_LE(c.left() + c.width(), w.width()) << a->name().toStdString() << c.index();
-            EXPECT_LE(c.top() + c.height(), w.height() + 300) << a->name().toStdString() << c.index();
+            EXPECT_LE(c.top() + c.height(), w.height()) << a->name().toStdString() << c.index();
         });
 }
 
