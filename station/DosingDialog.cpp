@@ -35,6 +35,9 @@ qv3KG::qv3KG(WindowManager& windows, int16_t channel, MachineTables& tables, Set
       clock_(clock),
       n_(channel) {
     onLoad([this] { Form_Load(); });
+    // The hook belongs to the requester of the dose shown; a window opened
+    // again by someone else must not call it.
+    onUnload([this] { onCancel_ = nullptr; });
     Timer1.onTimer([this] { Timer1_Timer(); });
     Command1.onClick([this](int i) { Command1_Click(i); });
     Picture1.onPaint([this](int, QPainter& p) { paintBar(p); });

@@ -47,6 +47,7 @@ public:
 
     static QString formName(int16_t channel);
     int16_t channel() const { return n_; }
+    // Runs when the operator cancels the dose; kept until the window unloads.
     void setCancelHook(DosingDialogs::CancelHook hook) { onCancel_ = std::move(hook); }
 
     // Handlers.

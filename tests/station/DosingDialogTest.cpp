@@ -196,6 +196,13 @@ TEST_F(DosingDialog, CancelEndsTheDoseWithTheGramsWeighedAndTellsTheRequester) {
     EXPECT_EQ(m.R(1, dose::kResult), code::kDoseDone);
     EXPECT_NEAR(m.R(1, dose::kDispensed), m.cupGrams(1), 0.02);
     EXPECT_LT(m.R(1, dose::kDispensed), 9.5f);
+
+    // Opened again by another requester (the test panel), without a hook.
+    m.request(1, 5.0f, 0.05f);
+    w.show();
+    w.Command1.click(0);
+    EXPECT_EQ(cancelled, std::vector<int16_t>{1});
+    EXPECT_EQ(m.R(1, dose::kFlag), DosingController::kCancelFlag);
 }
 
 TEST_F(DosingDialog, ShowsInAViewReadableAtItsScale) {
