@@ -21,7 +21,9 @@ QString PromptBanner::promptText(int code) {
     int16_t text = 0;
     if (code == 7) text = kArrivalRetriesText;
     if (code == 8) text = kPlcWarningText;
-    if (text == 0) return QStringLiteral(" (%1) <> 0  ?").arg(code);
+    if (code == 3 || code == 4) return QStringLiteral(" (%1) <> 0  ?").arg(code);
+    // A code no requester raises names only itself.
+    if (text == 0) return QStringLiteral(" (%1)  ?").arg(code);
     try {
         return messages_.message(text).trimmed() + QStringLiteral("  ?");
     } catch (const std::exception& e) {

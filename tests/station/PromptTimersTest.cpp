@@ -127,7 +127,7 @@ TEST_F(PromptTimers, PromptTextsByCode) {
     message(2, 792, QStringLiteral("BOTTLE NOT ON THE HEAD"));
     start();
     const std::pair<int, const char*> cases[] = {
-        {3, " (3) <> 0  ?"}, {4, " (4) <> 0  ?"}, {7, "BOTTLE NOT ON THE HEAD  ?"}, {5, " (5) <> 0  ?"}};
+        {3, " (3) <> 0  ?"}, {4, " (4) <> 0  ?"}, {7, "BOTTLE NOT ON THE HEAD  ?"}, {5, " (5)  ?"}};
     for (const auto& [code, text] : cases) {
         tables.alarmRequest[1] = float(code);
         tables.alarmRequest[0] = 1;
