@@ -188,10 +188,10 @@ void QV09G::design() {
     Command1.create(18, ControlSpec::at(kRight + 3000, buttonsTop + 3 * kLine, 570, kH).withCaption(QStringLiteral("SAVE")).disabled());
     Command1.create(21, ControlSpec::at(kRight + 3600, buttonsTop + 3 * kLine, 570, kH).withCaption(QStringLiteral("SAVE")).disabled());
 
-    // Live unit states (units 3..6), the hand's raise marks, unit 6.
+    // Live unit states (units 3..5) and the hand's raise mark (Label2(17), the
+    // travel height's label, is the other).
     const int liveTop = buttonsTop + 4 * kLine + 60;
     for (int u = 3; u <= 5; ++u) Label1.create(u + 54, ControlSpec::at(kRight + (u - 3) * 600, liveTop, 570, kH).withBack(7).aligned(Alignment::Center));
-    Label2.create(17, ControlSpec::at(kRight + 1800, liveTop, 570, kH).withBack(7));
     Label1.create(43, ControlSpec::at(kRight + 2400, liveTop, 570, kH).withBack(7));
 
     // The other screens, the run-in test, END.
