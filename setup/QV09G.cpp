@@ -29,13 +29,16 @@ constexpr int kLine = 330, kH = 300;
 constexpr int kLower = 6060;
 
 // Gantry distances: box, record, the label that tries the distance out.
+// The first four labels take their captions from messages, the last two keep theirs.
 struct Distance {
     int box;
     int16_t record;
     int label;
+    const char* caption;
 };
-constexpr Distance kDistances[] = {{10, 2011, 14}, {11, 2012, 15}, {12, 2013, 17},
-                                   {13, 2014, 18}, {14, 2015, 25}, {24, 2016, 27}};
+constexpr Distance kDistances[] = {{10, 2011, 14, ""},         {11, 2012, 15, ""},
+                                   {12, 2013, 17, ""},         {13, 2014, 18, ""},
+                                   {14, 2015, 25, "Z2 height"}, {24, 2016, 27, "Z of go-to moves"}};
 
 QString numberText(double v, const char* picture) { return QString::fromLatin1(formatPicture(v, picture)); }
 
@@ -127,7 +130,7 @@ void QV09G::design() {
     int row = 0;
     for (const Distance& d : kDistances) {
         const int top = kGridTop + row++ * kLine;
-        Label2.create(d.label, ControlSpec::at(kMid, top, 2280, kH).withBack(7));
+        Label2.create(d.label, ControlSpec::at(kMid, top, 2280, kH).withCaption(QString::fromLatin1(d.caption)).withBack(7));
         Text1.create(d.box, ControlSpec::at(kMid + 2340, top, 900, kH));
     }
     Command1.create(9, ControlSpec::at(kMid + 3300, kGridTop, 840, 2 * kLine - 30).withCaption(QStringLiteral("SAVE")).disabled());
@@ -195,13 +198,15 @@ void QV09G::design() {
     Label1.create(43, ControlSpec::at(kRight + 2400, liveTop, 570, kH).withBack(7));
 
     // The other screens, the run-in test, END.
-    const int navTop = liveTop + kLine + 60;
-    Command1.create(2, ControlSpec::at(kRight, navTop, 1410, kH + 60));
-    Command1.create(14, ControlSpec::at(kRight + 1440, navTop, 1410, kH + 60));
-    Command1.create(15, ControlSpec::at(kRight + 2880, navTop, 1410, kH + 60));
-    Command1.create(1, ControlSpec::at(kRight, navTop + kLine + 90, 1410, kH + 60));
-    Command1.create(16, ControlSpec::at(kRight + 1440, navTop + kLine + 90, 1410, kH + 60).disabled());
-    Command1.create(0, ControlSpec::at(kRight + 2880, navTop + kLine + 90, 1410, kH + 60).withCaption(QStringLiteral("END")));
+    int navTop = liveTop + kLine + 60;
+    for (int k : {2, 14, 15}) {
+        Command1.create(k, ControlSpec::at(kRight, navTop, 4290, kH));
+        navTop += kLine;
+    }
+    navTop += 60;
+    Command1.create(1, ControlSpec::at(kRight, navTop, 1410, kH + 60));
+    Command1.create(16, ControlSpec::at(kRight + 1440, navTop, 1410, kH + 60).disabled());
+    Command1.create(0, ControlSpec::at(kRight + 2880, navTop, 1410, kH + 60).withCaption(QStringLiteral("END")));
 
     // The lower part: test heights and the boxes that carry no function.
     Text1.create(36, ControlSpec::at(kGridLeft, kLower, 900, kH));
