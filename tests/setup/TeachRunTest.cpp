@@ -36,7 +36,7 @@ protected:
         writePosition(1, "11900", "13800");
         writePosition(183, "7900", "1400");
     }
-    void writePosition(int p, const char* x, const char* y) {
+    void writePosition(int p, const QByteArray& x, const QByteArray& y) {
         s.write(66, int16_t((p - 1) * 6 + 1), x);
         s.write(66, int16_t((p - 1) * 6 + 2), y);
         s.write(66, int16_t((p - 1) * 6 + 3), "6000");
@@ -132,8 +132,7 @@ TEST_F(TeachRun, TeachesPlaceOneTheGridAndAHeadThatTheGantryThenReaches) {
 }
 
 TEST_F(TeachRun, SingleStepsRunOneStepOfTheGantrySequence) {
-    s.write(66, (25 - 1) * 6 + 1, QByteArray::number(rackX(25)));
-    s.write(66, (25 - 1) * 6 + 2, QByteArray::number(rackY(25)));
+    writePosition(25, QByteArray::number(rackX(25)), QByteArray::number(rackY(25)));
     QV09G& q = open();
     q.Label3.click(24);
     q.Label1.click(15);  // pick: place 25
