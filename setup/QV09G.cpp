@@ -40,8 +40,6 @@ constexpr Distance kDistances[] = {{10, 2011, 14, ""},         {11, 2012, 15, ""
                                    {12, 2013, 17, ""},         {13, 2014, 18, ""},
                                    {14, 2015, 25, "Z2 height"}, {24, 2016, 27, "Z of go-to moves"}};
 
-QString numberText(double v, const char* picture) { return QString::fromLatin1(formatPicture(v, picture)); }
-
 }  // namespace
 
 QV09G::QV09G(WindowManager& windows, const SetupServices& services)
@@ -332,6 +330,8 @@ void QV09G::saveTestHeight(int index, const QString& s) {
 }
 
 int32_t QV09G::wholeOf(double v) { return toInt32Or(roundHalfEven(v), 0); }
+
+QString QV09G::numberText(double v, const char* picture) { return QString::fromLatin1(formatPicture(v, picture)); }
 
 int32_t QV09G::whole(int index) const {
     const TextBox* b = Text1.get(index);

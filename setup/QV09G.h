@@ -96,6 +96,8 @@ private:
     // The whole number of a box (0 for text that is not a number).
     int32_t whole(int box) const;
     static int32_t wholeOf(double v);
+    // A number as a picture pattern shows it.
+    static QString numberText(double v, const char* picture);
     float unitCell(int u, int k) const;
     bool unitIdle(int u) const;
     bool handRaised() const;

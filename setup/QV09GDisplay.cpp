@@ -9,8 +9,6 @@ namespace qv {
 
 namespace {
 
-QString numberText(double v, const char* picture) { return QString::fromLatin1(formatPicture(v, picture)); }
-
 // A status cell names a palette colour; anything else shows grey.
 Colour statusColour(float status) {
     const int n = int(status);

@@ -15,9 +15,6 @@ namespace qv {
 
 namespace {
 
-using settings::kPositionFile;
-
-QString numberText(double v, const char* picture) { return QString::fromLatin1(formatPicture(v, picture)); }
 
 // Single gantry steps: label, start step, stop step.
 struct SingleStep {

@@ -529,3 +529,38 @@ TEST_F(TeachScreenTest, TheViewShowsTheScreenOffscreen) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(TeachScreenTest, SixUnitsTheSecondZButtonsAndTheHandButtonsWaitForBothHands) {
+    s.write(44, 24, "6666666666");
+    t.unitCount = 6;
+    t.unitCell(6, unit::kMaxTravel) = 9000;
+    QV09G& g = screen();
+    EXPECT_FALSE(g.Command1[33].enabled());
+    EXPECT_EQ(g.Command1[39].caption(), "9000");
+    t.unitCell(6, unit::kState) = 1;
+    g.Command1.click(19);
+    EXPECT_EQ(t.handsState, 0);
+    t.unitCell(6, unit::kState) = 0;
+    g.Command1.click(19);
+    EXPECT_EQ(t.handsState, 1);
+    g.Command1.click(20);  // the hands are homing: nothing
+    EXPECT_EQ(t.unitCell(6, unit::kState), 0);
+    t.handsState = 0;
+    g.Command1.click(20);
+    EXPECT_EQ(t.unitCell(6, unit::kTarget), 3);
+    t.unitCell(6, unit::kState) = 0;
+    g.Command1.click(39);
+    EXPECT_EQ(t.unitCell(6, unit::kTarget), 9000);
+    t.unitCell(6, unit::kState) = 0;
+    g.Command1.click(34);
+    EXPECT_EQ(t.unitCell(5, unit::kTarget), 20000);
+    t.unitCell(6, unit::kPosition) = 700;
+    g.Timer1.fire();
+    EXPECT_EQ(g.Label1[16].caption(), "700");
+}
+
+}  // namespace
+}  // namespace qv::test
