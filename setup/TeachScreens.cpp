@@ -10,8 +10,7 @@ namespace qv {
 
 void registerTeachScreens(ScreenRegistry& registry, WindowManager& windows, const SetupServices& services) {
     registry.add(QStringLiteral("QV09G"), [&windows, services] { return std::make_unique<QV09G>(windows, services); });
-    MachineTables& tables = services.tables;
-    registry.add(QStringLiteral("XXYYZZ"), [&windows, &tables] { return std::make_unique<XXYYZZ>(windows, tables); });
+    registry.add(QStringLiteral("XXYYZZ"), [&windows, services] { return std::make_unique<XXYYZZ>(windows, services.tables); });
 }
 
 }  // namespace qv
