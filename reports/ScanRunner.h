@@ -29,7 +29,7 @@ public:
 class ScanRunner {
 public:
     using Callback = std::function<void(HistoryScan&)>;
-    static constexpr int kSliceMs = 8;
+    static constexpr int kSliceMs = 5;
 
     // The timer's handler must call slice(); it is armed only while a scan runs.
     explicit ScanRunner(FormTimer& timer);
