@@ -30,6 +30,34 @@ int recordDay(const LineRecord& line) {
     return d >= 1 && d <= 31 && d == std::floor(d) ? int(d) : 0;
 }
 
+namespace {
+
+// One dispensed line of a record, as the evaluations read it.
+struct DispensedLine {
+    const QByteArray& code;
+    double amount;  // dispensed
+    float nominal;
+    float weight, bath;  // of the record
+};
+
+// Runs f on every line with an amount of record r; a record that cannot be
+// read has none.
+template <class F>
+void forEachDispensedLine(MonthHistory& history, const QByteArray& monthKey, int32_t r, F f) {
+    if (!readMonthRecord(history, monthKey, r)) return;
+    const LineRecord& line = history.lineBuffer;
+    const float weight = recordNumber(line.fabricWeight), bath = recordNumber(line.totalBath);
+    for (int i = 0; i < LineRecord::kLines; ++i) {
+        const double a = lineAmount(line, i);
+        if (!(a > 0)) continue;
+        if (!f(DispensedLine{line.ingredientCodes[size_t(i)], a,
+                             finiteOrZero(history.nominalAmountsBuffer.amounts[size_t(i)]), weight, bath}))
+            return;
+    }
+}
+
+}  // namespace
+
 // ---- code search ---------------------------------------------------------
 
 CodeSearch::CodeSearch(const DataRoot& root, QByteArray monthKey, QByteArray key, int32_t count)
@@ -83,26 +111,18 @@ int32_t BottleStatistics::progress() const { return count_ - next_; }
 
 bool BottleStatistics::step() {
     if (next_ > count_) return false;
-    const int32_t r = next_++;
-    if (readMonthRecord(history_, monthKey_, r)) {
-        const LineRecord& line = history_.lineBuffer;
-        const float weight = recordNumber(line.fabricWeight), bath = recordNumber(line.totalBath);
-        for (int i = 0; i < LineRecord::kLines; ++i) {
-            const double a = lineAmount(line, i);
-            if (!(a > 0)) continue;
-            const float n = finiteOrZero(history_.nominalAmountsBuffer.amounts[size_t(i)]);
-            const QByteArray& code = line.ingredientCodes[size_t(i)];
-            const float real = finiteOrZero(choice_.choose(code, float(a), weight, bath).grams);
-            const BottleChoice nominal = choice_.choose(code, n, weight, bath);
-            const float nominalGrams = finiteOrZero(nominal.grams);
-            // The bottle number comes from the ingredient database, which
-            // allows numbers the table has no row for.
-            if (nominal.bottle >= 0 && nominal.bottle <= kBottles)
-                table[size_t(nominal.bottle)].add(real, nominalGrams);
-            else
-                other.add(real, nominalGrams);
-        }
-    }
+    forEachDispensedLine(history_, monthKey_, next_++, [&](const DispensedLine& l) {
+        const float real = finiteOrZero(choice_.choose(l.code, float(l.amount), l.weight, l.bath).grams);
+        const BottleChoice nominal = choice_.choose(l.code, l.nominal, l.weight, l.bath);
+        const float nominalGrams = finiteOrZero(nominal.grams);
+        // The bottle number comes from the ingredient database, which allows
+        // numbers the table has no row for.
+        if (nominal.bottle >= 0 && nominal.bottle <= kBottles)
+            table[size_t(nominal.bottle)].add(real, nominalGrams);
+        else
+            other.add(real, nominalGrams);
+        return true;
+    });
     return next_ <= count_;
 }
 
@@ -121,26 +141,16 @@ int32_t DeviationCheck::progress() const { return count_ - next_; }
 bool DeviationCheck::step() {
     if (next_ < 1 || int(hits_.size()) >= kMaxHits) return false;
     const int32_t r = next_--;
-    if (readMonthRecord(history_, monthKey_, r)) {
-        const LineRecord& line = history_.lineBuffer;
-        const float weight = recordNumber(line.fabricWeight), bath = recordNumber(line.totalBath);
-        for (int i = 0; i < LineRecord::kLines; ++i) {
-            const double a = lineAmount(line, i);
-            if (!(a > 0)) continue;
-            const QByteArray& code = line.ingredientCodes[size_t(i)];
-            const BottleChoice real = choice_.choose(code, float(a), weight, bath);
-            if (real.bottle != bottle_) continue;
-            const float n = finiteOrZero(history_.nominalAmountsBuffer.amounts[size_t(i)]);
-            const float g2 = finiteOrZero(choice_.choose(code, n, weight, bath).grams);
-            if (!(g2 > 0)) continue;
-            const float g1 = finiteOrZero(real.grams);
-            const double deviation = std::fabs((double(g1) - g2) / g2 * 100.0);
-            if (deviation >= threshold_) {
-                hits_.push_back({r, g1, g2});
-                break;
-            }
-        }
-    }
+    forEachDispensedLine(history_, monthKey_, r, [&](const DispensedLine& l) {
+        const BottleChoice real = choice_.choose(l.code, float(l.amount), l.weight, l.bath);
+        if (real.bottle != bottle_) return true;
+        const float g2 = finiteOrZero(choice_.choose(l.code, l.nominal, l.weight, l.bath).grams);
+        if (!(g2 > 0)) return true;
+        const float g1 = finiteOrZero(real.grams);
+        if (std::fabs((double(g1) - g2) / g2 * 100.0) < threshold_) return true;
+        hits_.push_back({r, g1, g2});
+        return false;  // one hit per record
+    });
     return next_ >= 1 && int(hits_.size()) < kMaxHits;
 }
 

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace qv {
@@ -154,6 +156,8 @@ private:
     // One line of the detail panel; returns whether it had an amount.
     bool showLine(int i);
     BottleChoiceCache newChoice();
+    // Runs an evaluation with the progress box counting, then done.
+    void startEvaluation(std::unique_ptr<HistoryScan> scan, int32_t count, const std::function<void(HistoryScan&)>& done);
 
     HistoryHandBack& handBack_;
     HistoryBrowserHooks& hooks_;

@@ -28,17 +28,23 @@ void pp88::print11() {
     Label20[0].setVisible(false);
     auto scan = std::make_unique<BottleStatistics>(history_, newChoice(), browserMonthKey);
     const int32_t count = scan->recordCount();
+    startEvaluation(std::move(scan), count, [this](HistoryScan& s) {
+        auto& stats = static_cast<BottleStatistics&>(s);
+        statsTable = stats.table;
+        statsOther = stats.other;
+        Label7[0].setCaption(QStringLiteral("1"));
+        print11b();
+    });
+}
+
+void pp88::startEvaluation(std::unique_ptr<HistoryScan> scan, int32_t count, const std::function<void(HistoryScan&)>& done) {
     Label1[25].setCaption(pic(count, "####0"));
     Text2[50].setText(pic(count, "####0"));
     runner_.start(
         std::move(scan),
-        [this](HistoryScan& s) {
-            auto& stats = static_cast<BottleStatistics&>(s);
-            statsTable = stats.table;
-            statsOther = stats.other;
+        [this, done](HistoryScan& s) {
             Text2[50].setText(QString());
-            Label7[0].setCaption(QStringLiteral("1"));
-            print11b();
+            done(s);
         },
         [this](HistoryScan& s) { Text2[50].setText(pic(s.progress(), "####0")); });
 }
@@ -71,16 +77,10 @@ void pp88::print22() {
     const int16_t bottle = int16_t(std::clamp<int>(selectedBottle, 1, kBottleButtons));
     auto scan = std::make_unique<DeviationCheck>(history_, newChoice(), browserMonthKey, bottle, threshold);
     const int32_t count = scan->recordCount();
-    Label1[25].setCaption(pic(count, "####0"));
-    Text2[50].setText(pic(count, "####0"));
-    runner_.start(
-        std::move(scan),
-        [this](HistoryScan& s) {
-            deviationHits = static_cast<DeviationCheck&>(s).hits();
-            Text2[50].setText(QString());
-            print22b();
-        },
-        [this](HistoryScan& s) { Text2[50].setText(pic(s.progress(), "####0")); });
+    startEvaluation(std::move(scan), count, [this](HistoryScan& s) {
+        deviationHits = static_cast<DeviationCheck&>(s).hits();
+        print22b();
+    });
 }
 
 void pp88::print22b() {
