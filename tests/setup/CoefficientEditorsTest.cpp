@@ -50,6 +50,9 @@ TEST_F(CoefficientEditorsTest, StepperPagesSetTheirRowCaptions) {
     EXPECT_EQ(a.Label7[9].caption(), QStringLiteral("+1"));
     EXPECT_EQ(a.Label8[2].backColor(), Colour(9));
     EXPECT_EQ(a.Label8[0].backColor(), Colour(0));
+    a.Label8_Click(16);  // no such page
+    a.Label8_Click(-1);
+    EXPECT_EQ(a.currentPage(), 2);
     EXPECT_TRUE(QDir(root.map(QStringLiteral("c:\\QV09TX\\DATM"))).exists());
 }
 
