@@ -218,14 +218,18 @@ void pp88::Label12_Click(int index) {
     Label13_Click(clock.parts().month - 1);
 }
 
-void pp88::Label13_Click(int index) {
-    if (index < 0 || index > 11) return;
-    // A scan of the month left behind would put its result over this month's list.
+void pp88::leaveEvaluations() {
+    // A scan of the list shown before would put its result over the month's list.
     runner_.cancel();
     listMode = 0;
     Label1[58].setBackColor(0);
     Label1[59].setBackColor(0);
     Label20[0].setVisible(false);
+}
+
+void pp88::Label13_Click(int index) {
+    if (index < 0 || index > 11) return;
+    leaveEvaluations();
     paintOnly(Label13, index, 9);
     browserMonth = int16_t(index + 1);
     browserMonthKey = browserYear.right(2) + formatPicture(double(browserMonth), "00");
@@ -411,6 +415,7 @@ void pp88::writeTestRecord() {
     int32_t rec = 0;
     history_.accessMonthHistory(MonthHistory::kWrite, rec, browserMonthKey);
     if (rec <= 0) report(text(kTestRecordFailed));
+    leaveEvaluations();
     PRINTSS(0);
 }
 
@@ -419,7 +424,7 @@ void pp88::killMonth() {
     if (!MonthHistory::isMonthKey(browserMonthKey) ||
         alert(text(kConfirmKill) + QLatin1Char(' ') + key + QStringLiteral("?"), AlertButtons::YesNo) != AlertAnswer::Yes)
         return;
-    runner_.cancel();
+    leaveEvaluations();
     int32_t rec = 0;
     history_.accessMonthHistory(MonthHistory::kDelete, rec, browserMonthKey);
     if (rec == MonthHistory::kErrorValue) report(text(kKillFailed));

@@ -143,6 +143,8 @@ private:
     // The number a caption or box shows, as a record number or index.
     static int32_t wholeValue(const QString& s);
     void emptyListRows();
+    // Back to the month's records: any scan ended, the evaluation captions unmarked.
+    void leaveEvaluations();
     void paintSelection();
     void paintOnly(LabelArray& array, int index, int colour, int others = 0);
     void writeTestRecord();

@@ -260,8 +260,12 @@ TEST_F(Browser, KillAsksFirst) {
     s.Command1_Click(5);
     EXPECT_TRUE(alerts().lastText().contains(QStringLiteral("2603")));
     EXPECT_EQ(s.Label1[25].caption(), QStringLiteral("3"));
+    // From the statistics: the emptied month's list, no longer read as bottles.
+    s.Label1_Click(58);
+    finish(s);
     wm.recordedAlerts().answerNext(AlertAnswer::Yes);
     s.Command1_Click(5);
+    EXPECT_EQ(s.listMode, 0);
     EXPECT_EQ(s.Label1[25].caption(), QStringLiteral("0"));
     EXPECT_TRUE(bytesOf(MonthHistory::historyPath("2603")).isEmpty());
     EXPECT_TRUE(bytesOf(MonthHistory::weighSidePath("2603")).isEmpty());
