@@ -478,7 +478,9 @@ void pp88::startTechnicianSearch() {
     key = QByteArray(8, ' ');
     const bool digits = day.size() == 2 && std::isdigit(uchar(day[0])) && std::isdigit(uchar(day[1]));
     const int d = digits ? day.toInt() : -1;
-    if (d < 0 || d > 31 || !MonthHistory::isMonthKey(month) || name.isEmpty()) return;
+    // The hits are record numbers of the month shown: a hand-back for a month
+    // left meanwhile would name other records.
+    if (d < 0 || d > 31 || month != browserMonthKey || name.isEmpty()) return;
     Label15.forEach([](Label& l) { l.setCaption(QString()); });
     runner_.start(std::make_unique<TechnicianSearch>(history_, month, name, d), [this](HistoryScan& s) {
         showHits(static_cast<TechnicianSearch&>(s).hits(), "#####");

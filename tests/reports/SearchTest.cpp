@@ -109,7 +109,7 @@ TEST_F(Search, TechnicianSearchKeeps40NewestAndRefusesBadDays) {
     ASSERT_EQ(found.size(), 40u);
     EXPECT_EQ(found.front(), QStringLiteral("45"));
     EXPECT_EQ(found.back(), QStringLiteral("6"));
-    for (const char* key : {"260332  ", "2603-1  ", "2603xx  ", "ab0309  "}) {
+    for (const char* key : {"260332  ", "2603-1  ", "2603xx  ", "ab0309  ", "260209  "}) {
         s.Label15[0].setCaption(QStringLiteral("kept"));
         handBack.reportDateKey = key;
         s.Form_Activate();
