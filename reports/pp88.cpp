@@ -330,6 +330,8 @@ void pp88::Label8_Click(int index) {
 void pp88::Label11_Click(int index) {
     if (!Label11.contains(index)) return;
     paintOnly(Label11, index, 9);
+    // The statistics rows hold bottle numbers, not records.
+    if (listMode == 58) return;
     const int32_t last = std::min(wholeValue(Label7[listRow].caption()), countOfMonth());
     if (last <= 0) return;
     const int32_t n = wholeValue(Label11[index].caption());

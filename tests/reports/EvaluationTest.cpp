@@ -67,6 +67,10 @@ TEST_F(Evaluation, StatisticsCountLinesAndGramsPerBottle) {
     s.Label1[1].setCaption(QStringLiteral("kept"));
     s.Label7_Click(6);
     EXPECT_EQ(s.Label1[1].caption(), QStringLiteral("kept"));
+    // Nor does a range preset take a bottle number for a record.
+    s.Text2[44].setText(QString());
+    s.Label11_Click(9);
+    EXPECT_TRUE(s.Text2[44].text().isEmpty());
 }
 
 TEST_F(Evaluation, StatisticsOfAnEmptyMonthShowEmptyRows) {
