@@ -238,7 +238,7 @@ TEST_F(Browser, ReportBatchHolds24AndPrintingIsNotAvailableYet) {
     EXPECT_EQ(s.Label1[57].caption(), QStringLiteral("24"));
     s.Text2[48].setText(QStringLiteral("99"));
     s.Text2[43].setText(QStringLiteral("-5"));
-    s.Text2[44].setText(QStringLiteral("99999999999"));
+    s.Text2[44].setText(QStringLiteral("99999"));
     s.Command1_Click(9);
     ASSERT_EQ(hooks.reports.size(), 1u);
     EXPECT_EQ(hooks.reports[0].first, 0);   // range bounds kept within the month
