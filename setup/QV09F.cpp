@@ -315,6 +315,10 @@ void QV09F::Timer1_Timer() {
             if (tables.balanceCalibrateRequests[c] == 0) {
                 resetBalanceReadings(tables, c);
                 sentFor_ = c;
+            } else if (tables.balanceZeroRequests[0] == 0) {
+                // Another balance's selection took the controller's cell
+                // before the calibration went out: post it again.
+                tables.balanceZeroRequests[0] = float(c);
             }
         } else if (tables.balanceCell(c, balance::kStatus) == balance::kStable &&
                    tables.balanceCell(c, balance::kReading) > kLoggedAbove) {
