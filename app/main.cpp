@@ -23,6 +23,7 @@
 #include "sim/PlcSimulator.h"
 #include "sim/UnitModel.h"
 #include "setup/AccessCodes.h"
+#include "setup/QV09A5.h"
 #include "setup/SetupScreen.h"
 #include "setup/SetupScreens.h"
 #include "station/HiddenController.h"
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
         qv::registerSetupScreens(screens, windows, {tables, store, clock, accessCodes, screens});
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
-        mainScreen.later.showBalanceCheck = [&screens] { screens.show(QStringLiteral("QV09A5")); };
+        qv::plugScheduledBalanceCheck(mainScreen.later, screens);
         mainScreen.show();
         // The simulated machine takes the build the settings name.
         if (simulatedUnits) simulatedUnits->setProfile(qv::profileOfOptionString(tables.optionString));

@@ -4,6 +4,8 @@
 #include "platform/Values.h"
 #include "setup/BalanceLogText.h"
 #include "setup/SetupLog.h"
+#include "platform/forms/ScreenRegistry.h"
+#include "station/QV09E.h"
 #include "store/MachineTables.h"
 #include "store/Store.h"
 
@@ -26,6 +28,10 @@ Colour statusColour(float status) {
 }
 
 }  // namespace
+
+void plugScheduledBalanceCheck(MainScreenLaterWork& later, ScreenRegistry& screens) {
+    later.showBalanceCheck = [&screens] { screens.show(QStringLiteral("QV09A5")); };
+}
 
 QV09A5::QV09A5(WindowManager& windows, const SetupServices& services)
     : SetupScreen(windows, QStringLiteral("QV09A5"), services) {
@@ -98,7 +104,6 @@ void QV09A5::design() {
     Label2.create(0, ControlSpec::at(kRightLeft, row(0), 900, 360).aligned(Alignment::Right));
     Label2.create(1, ControlSpec::at(kRightLeft + 960, row(0), 900, 360).aligned(Alignment::Right));
     Label2.create(15, ControlSpec::at(kRightLeft + 1920, row(), 900, 360).aligned(Alignment::Right));
-    Label2.create(9, ControlSpec::at(kRightLeft, row(0), 1800, 360));
     Command1.create(2, ControlSpec::at(kRightLeft + 1860, row(540), 900, 480).withCaption(QStringLiteral("~")).disabled());
     Command1.create(0, ControlSpec::at(kRightLeft + 1860, row(), 1800, 480).withCaption(QStringLiteral("END")));
 }

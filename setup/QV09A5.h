@@ -12,6 +12,11 @@
 namespace qv {
 
 class QV09A5;
+struct MainScreenLaterWork;
+
+// Fills the main screen's hook: its balance-check scheduler shows QV09A5
+// (modeless) through the screen registry.
+void plugScheduledBalanceCheck(MainScreenLaterWork& later, ScreenRegistry& screens);
 
 // The automatic balance check, run by the balance check screen: one call per
 // tick of the screen's timer while autoCheckState.step > 0. It works the
