@@ -285,6 +285,7 @@ void QV09A5::Command1_Click(int index) {
 }
 
 void QV09A5::cancelTest() {
+    Label4[0].setCaption(QString());
     Command1[1].setEnabled(true);
     Command1[3].setEnabled(false);
     Command1[4].setEnabled(true);

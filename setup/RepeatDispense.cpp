@@ -73,6 +73,7 @@ void RepeatDispense::AA11() {
         s_.Command1[3].setEnabled(false);
         s_.Command1[4].setEnabled(true);
         st[seqcell::kStep] = 0;
+        s_.Label4[0].setCaption(QString());
         break;
     case 100: step100(); break;
     case 101:

@@ -85,6 +85,15 @@ protected:
         writeBytes(BalanceLogs::systemPath(log), bytes);
     }
 
+    // Settings file 66: X, Y and depth 6000 for both hands of position p.
+    void teach(int p, double x, double y) {
+        const int16_t base = int16_t((p - 1) * 6);
+        store.settings.writeText(66, base + 1, QByteArray::number(int(x)));
+        store.settings.writeText(66, base + 2, QByteArray::number(int(y)));
+        store.settings.writeText(66, base + 3, "6000");
+        store.settings.writeText(66, base + 4, "6000");
+    }
+
     DosingRig m{root};
     Config config;
     bool configured_ = configure(config);
@@ -151,14 +160,6 @@ protected:
             m.sim.liquid->takeBottle(h);
             m.sim.liquid->setWeighsBottle(h, true);
         }
-    }
-
-    void teach(int p, double x, double y) {
-        const int16_t base = int16_t((p - 1) * 6);
-        store.settings.writeText(66, base + 1, QByteArray::number(int(x)));
-        store.settings.writeText(66, base + 2, QByteArray::number(int(y)));
-        store.settings.writeText(66, base + 3, "6000");
-        store.settings.writeText(66, base + 4, "6000");
     }
 
     std::shared_ptr<UnitModel> units;
