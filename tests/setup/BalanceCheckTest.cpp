@@ -5,17 +5,6 @@
 namespace qv::test {
 namespace {
 
-// Stands in for the automatic check: counts its ticks and runs what the test gives it.
-class CheckDouble final : public AutomaticBalanceCheck {
-public:
-    void ttwwtts(QV09A5& screen) override {
-        ++ticks;
-        if (onTick) onTick(screen);
-    }
-    int ticks = 0;
-    std::function<void(QV09A5&)> onTick;
-};
-
 class BalanceCheck : public BalanceRig {
 protected:
     QV09A5& open() {

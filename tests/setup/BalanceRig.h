@@ -23,6 +23,24 @@
 
 namespace qv::test {
 
+// Stands in for the automatic check: counts its ticks and runs what the test gives it.
+class CheckDouble final : public AutomaticBalanceCheck {
+public:
+    void ttwwtts(QV09A5& screen) override {
+        ++ticks;
+        if (onTick) onTick(screen);
+    }
+    // What the check does once its heads are verified: each head's verified
+    // reading is the live one shown, then the evaluation, and the check ends.
+    static void finish(QV09A5& s) {
+        for (int h = 1; h <= 4; ++h) s.Label1[h + 11].setCaption(s.Label1[h + 3].caption());
+        s.auto33(2);
+        s.autoCheckState[seqcell::kStep] = 0;
+    }
+    int ticks = 0;
+    std::function<void(QV09A5&)> onTick;
+};
+
 // The balance screens on the simulated machine: the controller with its
 // balance reader and dosing (DosingRig: bottles 1..4 on the heads, cups under
 // them), the screens on the same tables, clock and data root, codes
