@@ -43,6 +43,8 @@ QV09A5::QV09A5(WindowManager& windows, const SetupServices& services)
                 .saveButton = 1,
                 .codeUnlocks = {4}});
     onLoad([this] { Form_Load(); });
+    // Shown again while END waits for a run to end: it stays open.
+    onActivate([this] { closing_ = false; });
     Timer1.onTimer([this] { Timer1_Timer(); });
     Command1.onClick([this](int i) { Command1_Click(i); });
     Command2.onClick([this](int i) { Command2_Click(i); });
@@ -55,13 +57,14 @@ QV09A5::QV09A5(WindowManager& windows, const SetupServices& services)
 void QV09A5::design() {
     setCaption(QStringLiteral("QV09A5"));
     setGeometry(0, 0, kRightLeft + 4200, 9000);
-    const char* rows[] = {"", "", "Tare", "Weight", "%", "Sum"};
-    for (int r = 2; r < 6; ++r)
+    const char* rows[] = {"", "g", "Tare", "Weight", "%", "Sum"};
+    for (int r = 1; r < 6; ++r)
         Label2.create(18 + r, ControlSpec::at(120, kGridTop + r * kGridPitch, 1560, kGridHeight).withCaption(QString::fromLatin1(rows[r])));
     for (int h = 1; h <= 4; ++h) {
         const int left = kColumnLeft + (h - 1) * kColumnPitch;
         Label1.create(h - 1, ControlSpec::at(left, kGridTop, kColumnWidth, kGridHeight).withCaption(QString::number(h)).withBack(0).withFore(15).aligned(Alignment::Center));
-        for (int r = 1; r < 6; ++r)
+        Label1.create(h + 3, ControlSpec::at(left, kGridTop + kGridPitch, kColumnWidth, kGridHeight).withFore(15).aligned(Alignment::Right));
+        for (int r = 2; r < 6; ++r)
             Label1.create(h - 1 + 4 * r, ControlSpec::at(left, kGridTop + r * kGridPitch, kColumnWidth, kGridHeight).aligned(Alignment::Right));
         Label3.create(h - 1, ControlSpec::at(left, kGridTop + 6 * kGridPitch + 120, kColumnWidth, kGridHeight).withCaption(QString::number(h)).withBack(0).withFore(15).aligned(Alignment::Center));
     }
@@ -75,7 +78,6 @@ void QV09A5::design() {
     Label1.create(24, ControlSpec::at(1800, logTop, 900, 390).aligned(Alignment::Right));
     Label2.create(4, ControlSpec::at(2820, logTop, 2400, 390));
     Label2.create(17, ControlSpec::at(5400, logTop, 2400, 390));
-    Label2.create(2, ControlSpec::at(120, kGridTop + kGridPitch, 1560, kGridHeight));
     Label4.create(0, ControlSpec::at(120, logTop + 540, kRightLeft - 240, 390));
 
     // Right side: the boxes, the start and cancel buttons, the steps.
@@ -86,6 +88,7 @@ void QV09A5::design() {
     Label2.create(6, ControlSpec::at(kRightLeft, row(0), 1800, 360));
     Text1.create(kPositionBox, ControlSpec::at(kRightLeft + 1860, row(), 900, 360));
     Text1.create(kWeightBox, ControlSpec::at(kRightLeft + 1860, row(), 900, 360).withCaption(QStringLiteral("1000")));
+    Label2.create(2, ControlSpec::at(kRightLeft, row(0), 1800, 360));
     Text1.create(kCyclesBox, ControlSpec::at(kRightLeft + 1860, row(), 900, 360).withCaption(QStringLiteral("30")));
     Text1.create(kCodeBox, codeBox(ControlSpec::at(kRightLeft + 1860, row(), 1500, 360)));
     Label2.create(3, ControlSpec::at(kRightLeft, row(0), 1800, 360));
@@ -99,8 +102,8 @@ void QV09A5::design() {
     row(540);
     Command2.create(6, ControlSpec::at(kRightLeft, row(540), 1800, 480).withCaption(QStringLiteral("REDO")).disabled());
     Command1.create(5, ControlSpec::at(kRightLeft + 1860, top - 540, 900, 480).withCaption(QStringLiteral("+1")).disabled());
-    Label2.create(7, ControlSpec::at(kRightLeft, row(0), 1800, 360).withBack(0));
-    Label2.create(8, ControlSpec::at(kRightLeft + 1860, row(), 1800, 360).withBack(0));
+    Label2.create(7, ControlSpec::at(kRightLeft, row(0), 1800, 360).withBack(0).withFore(15));
+    Label2.create(8, ControlSpec::at(kRightLeft + 1860, row(), 1800, 360).withBack(0).withFore(15));
     Label2.create(0, ControlSpec::at(kRightLeft, row(0), 900, 360).aligned(Alignment::Right));
     Label2.create(1, ControlSpec::at(kRightLeft + 960, row(0), 900, 360).aligned(Alignment::Right));
     Label2.create(15, ControlSpec::at(kRightLeft + 1920, row(), 900, 360).aligned(Alignment::Right));

@@ -64,17 +64,17 @@ void QV09F::design() {
     Label2.create(6, ControlSpec::at(kBalanceLeft + 2250, 240, 700, kRowHeight).withCaption(QStringLiteral("---")));
     for (int d = 1; d <= 6; ++d) {
         const int top = kRowTop + (d - 1) * 420;
-        Label1.create(d, ControlSpec::at(kBalanceLeft, top, 600, 360).withCaption(QString::number(d)).withBack(8));
+        Label1.create(d, ControlSpec::at(kBalanceLeft, top, 600, 360).withCaption(QString::number(d)).withBack(8).withFore(15));
         Text1.create(d - 1, ControlSpec::at(kBalanceLeft + 660, top, 780, 360));
         Label3.create(d - 1, ControlSpec::at(kBalanceLeft + 1500, top, 700, 360).aligned(Alignment::Right));
         Label5.create(d - 1, ControlSpec::at(kBalanceLeft + 2250, top, 900, 360).aligned(Alignment::Right));
     }
     for (int g = 0; g < 8; ++g)
-        Label4.create(g, ControlSpec::at(kBalanceLeft + g * 450, kRowTop + 6 * 420, 420, 360).withCaption(QString::number(g + 1)).withBack(0));
+        Label4.create(g, ControlSpec::at(kBalanceLeft + g * 450, kRowTop + 6 * 420, 420, 360).withCaption(QString::number(g + 1)).withBack(0).withFore(15));
     const int liveTop = kRowTop + 7 * 420 + 120;
-    Label1.create(0, ControlSpec::at(kBalanceLeft, liveTop, 1800, 480).withCaption(QStringLiteral("--")));
+    Label1.create(0, ControlSpec::at(kBalanceLeft, liveTop, 1800, 480).withCaption(QStringLiteral("--")).withFore(15).withFont(14, true));
     Label1.create(7, ControlSpec::at(kBalanceLeft, liveTop + 540, 1800, 420).withCaption(QStringLiteral("--")));
-    Label1.create(8, ControlSpec::at(kBalanceLeft + 1920, liveTop + 540, 1800, 420).withCaption(QStringLiteral("--")));
+    Label1.create(8, ControlSpec::at(kBalanceLeft + 1920, liveTop + 540, 1800, 420).withCaption(QStringLiteral("--")).withFore(15));
     const int buttonTop = liveTop + 1140;
     Command1.create(1, ControlSpec::at(kBalanceLeft, buttonTop, 1800, 480).withCaption(QStringLiteral("CALIBRATE")).disabled());
     Command1.create(2, ControlSpec::at(kBalanceLeft + 1920, buttonTop, 900, 480).withCaption(QStringLiteral("+ 1")).disabled());
