@@ -1,10 +1,14 @@
 #include "setup/BalanceLogText.h"
 
 #include "platform/Clock.h"
+#include "platform/Values.h"
 
 #include <QRegularExpression>
 
 namespace qv::balancelog {
+
+QString shown(double value, const char* pattern) { return QString::fromLatin1(formatPicture(value, pattern)); }
+QString shown(float value, const char* pattern) { return QString::fromLatin1(formatPicture(value, pattern)); }
 
 QByteArray stamp(const Clock& clock) {
     const QDateTime now = clock.now();

@@ -8,9 +8,12 @@ namespace qv {
 
 class Clock;
 
-// Text helpers of the balance log screens.
+// Text helpers of the balance screens and their logs.
 namespace balancelog {
 
+// A value with a picture pattern, as the balance screens show it.
+QString shown(double value, const char* pattern);
+QString shown(float value, const char* pattern);
 // Characters 1-12 of a log record: year "0000", month, day, hour, minute "00".
 QByteArray stamp(const Clock& clock);
 // A stamp as the screens show it: "yyyy mm dd  hh:nn".

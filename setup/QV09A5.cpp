@@ -20,8 +20,7 @@ constexpr int kColumnLeft = 1800, kColumnPitch = 1560, kColumnWidth = 1500;
 constexpr int kGridTop = 480, kGridPitch = 420, kGridHeight = 390;
 constexpr int kRightLeft = kColumnLeft + 4 * kColumnPitch + 240;
 
-QString pic(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
-QString pic(float v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
+using balancelog::shown;
 
 Colour statusColour(float status) {
     return status >= 0 && status <= 15 && status == std::floor(status) ? Colour(int(status)) : Colour(12);
@@ -142,7 +141,7 @@ void QV09A5::Form_Load() {
         qCWarning(lcSetup) << "QV09A5: QV44.DAT record 16 not read:" << e.what();
     }
     if (p > 0 && p <= kLastPosition && tables.balanceCheckLaunch == 9) {
-        Text1[kPositionBox].setText(pic(double(p), "##0"));
+        Text1[kPositionBox].setText(shown(double(p), "##0"));
         Command1[4].setEnabled(true);
         Command1_Click(4);
     }
@@ -191,7 +190,7 @@ void QV09A5::Timer1_Timer() {
         return;
     }
     for (int b = 1; b <= 4; ++b) {
-        Label1[b + 3].setCaption(pic(tables.balanceCell(b, balance::kReading), "####0.00#"));
+        Label1[b + 3].setCaption(shown(tables.balanceCell(b, balance::kReading), "####0.00#"));
         Label1[b + 3].setBackColor(statusColour(tables.balanceCell(b, balance::kStatus)));
     }
     if (repeatTestState[seqcell::kStep] > 0) {
@@ -242,8 +241,7 @@ void QV09A5::Command1_Click(int index) {
     case 1:
         if (!runsIdle()) return;
         for (int i = 8; i <= 23; ++i) Label1[i].setCaption(QString());
-        for (int c = 11; c <= 16; ++c) tables.gantrySequence[c] = 0;
-        for (int c = 21; c <= 26; ++c) tables.gantrySequence[c] = 0;
+        clearGantryTargets();
         repeatTestState.fill(0);
         Label4[0].setCaption(QString());
         Label1_Click(0);
@@ -263,8 +261,7 @@ void QV09A5::Command1_Click(int index) {
             return;
         }
         for (int i = 8; i <= 23; ++i) Label1[i].setCaption(QString());
-        for (int c = 11; c <= 16; ++c) tables.gantrySequence[c] = 0;
-        for (int c = 21; c <= 26; ++c) tables.gantrySequence[c] = 0;
+        clearGantryTargets();
         autoCheckState.fill(0);
         Label3_Click(0);
         Command1[1].setEnabled(false);
@@ -338,7 +335,7 @@ void QV09A5::Command3_Click(int index) {
 void QV09A5::get666(int32_t k) {
     BalanceLogs& logs = store.balanceLogs;
     if (k == 0) logs.accessBalanceLog(0, k, 10);
-    Label1[24].setCaption(pic(double(k), "###0"));
+    Label1[24].setCaption(shown(double(k), "###0"));
     if (k > 0) {
         int32_t rec = k;
         logs.accessBalanceLog(1, rec, 10);
@@ -350,7 +347,7 @@ void QV09A5::get666(int32_t k) {
         logs.accessBalanceLog(1, rec, 11);
         const QByteArray w = logs.balanceLogBuffer;
         for (int h = 0; h < 4; ++h)
-            Label1[12 + h].setCaption(pic(leadingValue(balancelog::field(w, 1 + 7 * h, 7 + 7 * h)), "###0.00"));
+            Label1[12 + h].setCaption(shown(leadingValue(balancelog::field(w, 1 + 7 * h, 7 + 7 * h)), "###0.00"));
     }
     int32_t n = 0;
     logs.accessBalanceLog(0, n, BalanceLogs::kAutomaticCheckLog);
@@ -455,6 +452,11 @@ void QV09A5::setFirstHand(int first, const Position& p) {
     tables.gantrySequence[first] = float(p.x);
     tables.gantrySequence[first + 1] = float(p.y);
     tables.gantrySequence[first + 2] = float(p.z1);
+}
+
+void QV09A5::clearGantryTargets() {
+    for (int c = 11; c <= 16; ++c) tables.gantrySequence[c] = 0;
+    for (int c = 21; c <= 26; ++c) tables.gantrySequence[c] = 0;
 }
 
 void QV09A5::startGantryRun(float start, float stop) {

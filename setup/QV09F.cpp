@@ -19,8 +19,7 @@ constexpr int kLogRows = 12;
 constexpr int kRowTop = 600, kRowPitch = 330, kRowHeight = 300;
 constexpr int kBalanceLeft = 5400;
 
-QString pic(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
-QString pic(float v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
+using balancelog::shown;
 
 }  // namespace
 
@@ -142,13 +141,13 @@ void QV09F::Label4_Click(int index) {
     for (int g = 0; g < 8; ++g) Label4[g].setBackColor(0);
     Label4[0].setBackColor(9);
     for (int d = 1; d <= 6; ++d) {
-        Label1[d].setCaption(pic(double(d), "##0"));
+        Label1[d].setCaption(shown(double(d), "##0"));
         try {
             int32_t rec = d;
             store.balanceLogs.accessBalanceLog(1, rec, kIntervalLog);
             const double v = leadingValue(balancelog::field(store.balanceLogs.balanceLogBuffer, 13, 16));
-            Label3[d - 1].setCaption(v > 0 ? pic(v, "###0") : QStringLiteral("-"));
-            if (const int32_t n = logCount(int16_t(d)); n > 0) Label5[d - 1].setCaption(pic(daysSinceLast(int16_t(d), n), "###0.0"));
+            Label3[d - 1].setCaption(v > 0 ? shown(v, "###0") : QStringLiteral("-"));
+            if (const int32_t n = logCount(int16_t(d)); n > 0) Label5[d - 1].setCaption(shown(daysSinceLast(int16_t(d), n), "###0.0"));
         } catch (const std::exception& e) {
             report(QStringLiteral("Balance logs of balance %1 could not be read (%2).").arg(d).arg(QString::fromLocal8Bit(e.what())));
         }
@@ -159,7 +158,7 @@ void QV09F::Label4_Click(int index) {
 
 void QV09F::PRINTWSS(int32_t n) {
     for (int r = 0; r < kLogRows; ++r, --n) {
-        Label6[r].setCaption(n > 0 ? pic(double(n), "####0") : QStringLiteral("-"));
+        Label6[r].setCaption(n > 0 ? shown(double(n), "####0") : QStringLiteral("-"));
         if (n < 1) {
             for (int c = 0; c < 5; ++c) Label7[r * 6 + c].setCaption(QString());
             continue;
@@ -172,7 +171,7 @@ void QV09F::PRINTWSS(int32_t n) {
         Label7[r * 6 + 2].setCaption(QString::fromLatin1(balancelog::field(b, 7, 8)));
         Label7[r * 6 + 3].setCaption(QString::fromLatin1(balancelog::field(b, 9, 10)));
         const double v = roundHalfEven(leadingValue(balancelog::field(b, 13, 22)));
-        Label7[r * 6 + 4].setCaption(v > 0 ? pic(v, "####0.0#") : QString());
+        Label7[r * 6 + 4].setCaption(v > 0 ? shown(v, "####0.0#") : QString());
     }
 }
 
@@ -277,7 +276,7 @@ void QV09F::checkEntry(int index, const QString& s) {
         emptyBox(index);
         return;
     }
-    setBoxText(index, pic(roundHalfEven(valueOf(s)), "####0"));
+    setBoxText(index, shown(roundHalfEven(valueOf(s)), "####0"));
 }
 
 int QV09F::calibratingBalance() const {
@@ -303,7 +302,7 @@ void QV09F::Timer1_Timer() {
         Label1[0].setCaption(QStringLiteral("====="));
         Label1[0].setBackColor(12);
     } else {
-        Label1[0].setCaption(pic(reading, "####0.00#"));
+        Label1[0].setCaption(shown(reading, "####0.00#"));
         Label1[0].setBackColor(statusColour);
     }
 
@@ -338,7 +337,7 @@ void QV09F::Timer1_Timer() {
             const int16_t d = toInt16Or(valueOf(Label1[k].caption()), int16_t(k));
             try {
                 if (const int32_t n = logCount(d); n > 0)
-                    Label5[k - 1].setCaption(pic(float(valueOf(Label3[k - 1].caption())) - daysSinceLast(d, n), "##0.00"));
+                    Label5[k - 1].setCaption(shown(float(valueOf(Label3[k - 1].caption())) - daysSinceLast(d, n), "##0.00"));
             } catch (const std::exception& e) {
                 qCWarning(lcSetup) << "QV09F: balance log" << d << "not read:" << e.what();
             }
@@ -349,11 +348,11 @@ void QV09F::Timer1_Timer() {
     if (referenceState_ == 1) {
         Label1[7].setCaption(QStringLiteral("---"));
         if (status == balance::kUnstable) return;
-        Label1[7].setCaption(pic(reading, "####0.00#"));
+        Label1[7].setCaption(shown(reading, "####0.00#"));
         referenceState_ = 2;
     }
     if (referenceState_ == 2) {
-        Label1[8].setCaption(pic(reading - float(valueOf(Label1[7].caption())), "####0.00#"));
+        Label1[8].setCaption(shown(reading - float(valueOf(Label1[7].caption())), "####0.00#"));
         Label1[8].setBackColor(statusColour);
     }
 }

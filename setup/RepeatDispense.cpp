@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Values.h"
+#include "setup/BalanceLogText.h"
 #include "setup/QV09A5.h"
 #include "store/MachineTables.h"
 
@@ -11,8 +12,7 @@ namespace qv {
 
 namespace {
 
-QString pic(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
-QString pic(float v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
+using balancelog::shown;
 
 }  // namespace
 
@@ -41,8 +41,8 @@ void RepeatDispense::next(float step, bool stamp) {
 
 void RepeatDispense::AA11() {
     auto& st = s_.repeatTestState;
-    s_.Label2[1].setCaption(pic(st[seqcell::kStep], "#0"));
-    s_.Label2[15].setCaption(pic(s_.tables.gantrySequence[1], "#0"));
+    s_.Label2[1].setCaption(shown(st[seqcell::kStep], "#0"));
+    s_.Label2[15].setCaption(shown(s_.tables.gantrySequence[1], "#0"));
     s_.autoCheckState[seqcell::kStep] = 0;
     waiting_.clear();
     if (s_.tables.transferSequence[0] > 0) {
@@ -119,8 +119,7 @@ void RepeatDispense::step2() {
     auto& g = s_.tables.gantrySequence;
     const int head = int(st[seqcell::kHead]);
     if (head == 1 && st[seqcell::kCycle] == 0) {
-        for (int c = 11; c <= 16; ++c) g[c] = 0;
-        for (int c = 21; c <= 26; ++c) g[c] = 0;
+        s_.clearGantryTargets();
         s_.setFirstHand(11, s_.position(bottle_));
     } else {
         for (int k = 0; k < 3; ++k) g[11 + k] = g[14 + k];
@@ -132,7 +131,7 @@ void RepeatDispense::step2() {
 
 void RepeatDispense::step333() {
     const int head = int(s_.repeatTestState[seqcell::kHead]);
-    s_.Label1[head + 7].setCaption(pic(s_.tables.balanceCell(head, balance::kReading), "###0.00"));
+    s_.Label1[head + 7].setCaption(shown(s_.tables.balanceCell(head, balance::kReading), "###0.00"));
     if (!balanceStable(head)) return wait(QStringLiteral("balance %1 to settle").arg(head));
     s_.parkRamp();
     s_.startGantryRun(21, 31);
@@ -145,7 +144,7 @@ void RepeatDispense::step3() {
     int head = int(st[seqcell::kHead]);
     if (!balanceStable(head)) return wait(QStringLiteral("balance %1 to settle").arg(head));
     const float weight = s_.tables.balanceCell(head, balance::kReading) - float(leadingValue(s_.Label1[head + 7].caption().toLatin1()));
-    s_.Label1[head + 11].setCaption(pic(weight, "###0.00"));
+    s_.Label1[head + 11].setCaption(shown(weight, "###0.00"));
     st[seqcell::kHead] = float(++head);
     if (head <= 4) {
         next(2);
@@ -158,7 +157,7 @@ void RepeatDispense::step3() {
         step4();  // the test ends in this tick
         return;
     }
-    s_.setText(QV09A5::kCyclesBox, pic(std::min(r, double(kMaxCycles)) - 1, "#0"));
+    s_.setText(QV09A5::kCyclesBox, shown(std::min(r, double(kMaxCycles)) - 1, "#0"));
     next(100, false);
 }
 

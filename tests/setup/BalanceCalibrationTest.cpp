@@ -180,8 +180,9 @@ TEST_F(BalanceCalibration, ACalibrationIsLoggedAgainstTheCalibratedBalanceAfterT
         EXPECT_EQ(r.mid(12, 10), QByteArray("0000060.00")) << "the reading after the calibration";
         EXPECT_EQ(r.left(12), m.clock.now().toString(QStringLiteral("yyyyMMddHHmm")).toLatin1());
         EXPECT_EQ(r.mid(22), QByteArray(8, ' '));
-        if (c.selected != c.calibrated || c.selectedAfter)
+        if (c.selected != c.calibrated || c.selectedAfter) {
             EXPECT_EQ(logCount(int16_t(c.selectedAfter ? c.selectedAfter : c.selected)), others) << "the selected balance's log stays";
+        }
         m.sim.balances->setSpan(c.calibrated, 1.0);
     }
 }

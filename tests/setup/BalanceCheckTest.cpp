@@ -132,7 +132,9 @@ TEST_F(BalanceCheck, EvaluationLogsTheDeviationsFromTheBestHead) {
             EXPECT_EQ(row(s, 16), QString::fromLatin1(c.deviations));
         }
         EXPECT_EQ(row(s, 20), QString::fromLatin1(c.sums));
-        if (c.reference) EXPECT_EQ(s.referenceHead, c.reference);
+        if (c.reference) {
+            EXPECT_EQ(s.referenceHead, c.reference);
+        }
         s.Command1_Click(0);
     }
 }
@@ -189,7 +191,9 @@ TEST_F(BalanceCheck, AScheduledOpeningStartsTheAutomaticCheckWithAPositionFromTh
         EXPECT_EQ(m.t.targetZMode, 0);
         s.Timer1.fire();
         EXPECT_EQ(check->ticks, c.starts ? 1 : 0);
-        if (c.starts) EXPECT_EQ(s.Text1[QV09A5::kPositionBox].text(), QString::fromLatin1(c.record16).left(3));
+        if (c.starts) {
+            EXPECT_EQ(s.Text1[QV09A5::kPositionBox].text(), QString::fromLatin1(c.record16).left(3));
+        }
         s.Command1_Click(0);
         EXPECT_FALSE(s.isLoaded());
         EXPECT_EQ(m.t.plcWriteMailbox[0], 0);
