@@ -25,6 +25,7 @@
 #include "sim/PlcSimulator.h"
 #include "sim/UnitModel.h"
 #include "setup/AccessCodes.h"
+#include "setup/QV09A5.h"
 #include "setup/SetupScreen.h"
 #include "setup/SetupScreens.h"
 #include "station/HiddenController.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
         qv::registerReportScreens(screens, windows, {{tables, store, clock, accessCodes, screens}, historyHandBack, historyHooks});
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
+        qv::plugScheduledBalanceCheck(mainScreen.later, screens);
         mainScreen.show();
         // The simulated machine takes the build the settings name.
         if (simulatedUnits) simulatedUnits->setProfile(qv::profileOfOptionString(tables.optionString));
