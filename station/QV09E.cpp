@@ -45,6 +45,10 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     Timer5.onTimer([this] {
         if (later.Timer5_Timer) later.Timer5_Timer();
     });
+
+    // Station sequencer: the handlers of this screen it calls.
+    sequencerServices.Label18_Click = [this](int i) { Label18_Click(i); };
+    sequencerServices.Command1_Click = [this](int i) { Command1_Click(i); };
 }
 
 QV09E::~QV09E() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/Form.h"
+#include "station/StationSequencer.h"
 #include "station/StationState.h"
 #include "store/Cells.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace qv {
 
@@ -37,7 +39,9 @@ struct MainScreenServices {
 // timers) and by the setup screens. Each is skipped while not plugged in.
 struct MainScreenLaterWork {
     std::function<void(int16_t)> PRINT55;   // cup grid colours
-    std::function<void(int16_t)> DDCCWC;    // station sequencer, station 1 or 2
+    // Station sequencer, station 1 or 2: the real one runs while this is
+    // empty; tests that watch the main loop's order plug a recorder here.
+    std::function<void(int16_t)> DDCCWC;
     std::function<void(int16_t)> dctoBBTT;  // bottle supervisor
     std::function<void(int)> Label1_Click;  // status and operator panel
     std::function<void(int)> Label3_Click;  // store browser: rack
@@ -131,6 +135,8 @@ public:
     TextBoxArray Text1{*this, QStringLiteral("Text1")};
     // Tells the operator that no PLC port opened.
     LabelArray LinkBanner{*this, QStringLiteral("LinkBanner")};
+    // Station sequencer: a notice per station (1, 2) the operator must see.
+    LabelArray SequencerNotice{*this, QStringLiteral("SequencerNotice")};
 
     FormTimer Timer1{*this, QStringLiteral("Timer1")};
     FormTimer Timer2{*this, QStringLiteral("Timer2")};
@@ -157,6 +163,11 @@ public:
     // The arrays the station's work shares.
     StationState state;
 
+    // ---- Station sequencer -----------------------------------------------
+    // What the sequencers call of other station work; empty entries do nothing.
+    SequencerServices sequencerServices;
+    StationSequencer& sequencer(int station);
+
 protected:
     void design() override;
 
@@ -179,6 +190,12 @@ private:
     void balanceCheckScheduler(float t);
     void pollRecipeEntry(float t);
     void showChannel(int h);
+
+    // Station sequencer: the controls it sees, one sequencer per station;
+    // the booking of a dose left posted by a stop.
+    void bookStoppedDose(int station);
+    std::unique_ptr<SequencerView> sequencerView_;
+    std::unique_ptr<StationSequencer> sequencers_[2];
 
     MachineTables& t_;
     Store& store_;

@@ -41,10 +41,6 @@ void QV09E::PRINT55(int16_t mode) {
     if (later.PRINT55) later.PRINT55(mode);
 }
 
-void QV09E::DDCCWC(int16_t station) {
-    if (later.DDCCWC) later.DDCCWC(station);
-}
-
 void QV09E::dctoBBTT(int16_t unused) {
     if (later.dctoBBTT) later.dctoBBTT(unused);
 }
