@@ -1,5 +1,6 @@
 // Bottle choice of one recipe line against a full ingredient database: a
 // recipe of 15 lines is loaded whenever a slot is queued, on the UI thread.
+#include "bench/BenchMain.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
 #include "store/DoseArithmetic.h"
@@ -46,4 +47,7 @@ BENCHMARK(BM_ChooseBottleLastRecord);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    qv::bench::useProgramTimeZone();
+    return qv::bench::runBenchmarks(argc, argv);
+}

@@ -6,6 +6,7 @@
 // by the balance and by what the cup really holds, the mean number of shots,
 // and the dose time against its physical floor.
 
+#include "bench/BenchMain.h"
 #include "tests/machine/DosingRig.h"
 
 #include <QCoreApplication>
@@ -161,13 +162,9 @@ void printTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The fake clock is local time; without a zone set every conversion asks
-    // the system for it, which costs more than the dosing itself.
-    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", "UTC");
+    qv::bench::useProgramTimeZone();
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int rc = qv::bench::runBenchmarks(argc, argv)) return rc;
     printTable();
     return 0;
 }

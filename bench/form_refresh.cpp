@@ -3,6 +3,7 @@
 // model alone and with its view applying the changes. A 10 ms loop leaves
 // the tick well under a millisecond for this.
 
+#include "bench/BenchMain.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/FormView.h"
 #include "platform/forms/RecordingWindowManager.h"
@@ -66,10 +67,8 @@ BENCHMARK(BM_TickWithView);
 }  // namespace
 
 int main(int argc, char** argv) {
+    qv::bench::useProgramTimeZone();
     if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qv::bench::runBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Month history through its accessors: appending a month of results and
 // reading a month back record by record, as the history browser pages it.
+#include "bench/BenchMain.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
 #include "platform/Values.h"
@@ -120,4 +121,7 @@ BENCHMARK(BM_CountAndReadLineFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    qv::bench::useProgramTimeZone();
+    return qv::bench::runBenchmarks(argc, argv);
+}

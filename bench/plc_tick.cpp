@@ -2,6 +2,7 @@
 // answers at once, and the tick rate on a line paced at 19200 baud, 7E1
 // (10 bits per character), against the rate the wire allows.
 
+#include "bench/BenchMain.h"
 #include "machine/MachineCycle.h"
 #include "machine/MachineSteps.h"
 #include "machine/PlcLink.h"
@@ -138,9 +139,7 @@ BENCHMARK(BM_TickPacedPty)->Iterations(40)->UseRealTime()->Unit(benchmark::kMill
 }  // namespace
 
 int main(int argc, char** argv) {
+    qv::bench::useProgramTimeZone();
     QCoreApplication app(argc, argv);  // the serial device's notifiers want one
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qv::bench::runBenchmarks(argc, argv);
 }

@@ -99,8 +99,9 @@ void UnitMotion::supervise(int u, int16_t busy) {
     if (!(state > 1 && state < 4)) return;
     if (std::fabs(now() - t_.unitCell(u, kCommandTime)) <= kSupervisionDelay) return;
 
-    const float plcState = t_.unitCell(u, kPlcState);
-    const bool atReference = plcState == 0 || plcState == 4;  // 4 counts as 0
+    // A PLC state of 4 ends nothing by itself: a unit that stops short while
+    // reporting it is a stall like any other.
+    const bool atReference = t_.unitCell(u, kPlcState) == 0;
     const bool reached =
         t_.unitCell(u, kTravelled) >= t_.unitCell(u, kDistance) && t_.unitCell(u, kProgress) == 1;
     if (atReference || reached) {
@@ -375,8 +376,8 @@ bool UnitMotion::referenceStep(int u) {
             return false;
         }
         if (isTurntable(u)) {
-            // The search ended without the reference point.
-            referenceFailed_[size_t(u)] = true;
+            // The PLC homes a turntable itself and its travelled value may
+            // stay still: the run ends here and the handshake confirms it.
             state = 8;
         } else {
             pause_.yielding(kCommandPause);
@@ -422,7 +423,6 @@ void UnitMotion::finishReference(int u) {
         // Declared ended, but the unit's place is not known.
         referenceFailed_[size_t(u)] = false;
         t_.unitFaults[u] = unitFault::kNotHomed;
-        if (isTurntable(u)) t_.unitCell(u, kState) = kFaulted;
         qCWarning(lcMachine) << "unit" << u << "reference run found no reference point: not homed";
         return;
     }

@@ -25,10 +25,12 @@ struct MachineTables;
 // Faults: a move that stops short of its target without the PLC busy is not
 // taken as an arrival. The unit is marked stalled, its row shows where it
 // stopped, and the machine stops with stopReason 7; a turntable is held in
-// state 9. A reference run that does not find the reference point marks the
-// unit not homed (a turntable is held in state 9). A marked unit is moved by
-// reference runs only; any other move command for it stops the machine with
-// stopReason 7. A good reference run clears the mark. A hand command of the
+// state 9. A reference run of X, Y or a hand that does not find the
+// reference point marks the unit not homed; a turntable's search that shows
+// no progress ends its run (the PLC homes a turntable itself and the
+// handshake word confirms the reference), so it is never marked. A marked
+// unit is moved by reference runs only; any other move command for it stops
+// the machine with stopReason 7. A good reference run clears the mark. A hand command of the
 // hands coordination (state 2 without a distance) has no target to miss and
 // is simply ended. A stop made while a reference step yields holds: no move
 // is sent after it.

@@ -99,6 +99,11 @@ std::vector<SimWrite> PlcSimulator::writesSince(size_t exchangeIndex) const {
 
 std::vector<SimWrite> PlcSimulator::writes() const { return writesSince(0); }
 
+void PlcSimulator::setLogLimit(size_t n) {
+    logLimit_ = n;
+    while (log_.size() > logLimit_) log_.pop_front();
+}
+
 void PlcSimulator::advanceTo(qint64 nowNs) {
     if (nowNs == nowNs_) return;
     nowNs_ = nowNs;
@@ -238,6 +243,7 @@ void PlcSimulator::handleFrame(const QByteArray& frame, qint64 completeNs) {
     }
     ex.answered = !reply.isEmpty();
     ex.reply = reply;
+    ++exchangeCount_;
     log_.push_back(std::move(ex));
     while (log_.size() > logLimit_) log_.pop_front();
     if (!reply.isEmpty()) send(reply, start);

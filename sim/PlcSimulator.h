@@ -59,10 +59,14 @@ public:
     int32_t item(int d) const;
     void setItem(int d, int32_t v);
 
-    // The log of exchanges, oldest first, and the writes alone. The log keeps
-    // the last `logLimit` exchanges (a long run would otherwise grow it forever).
+    // The log of exchanges, oldest first, and the writes alone. The log is a
+    // ring of the last `logLimit` exchanges, so that a day's run keeps its
+    // memory; indices count from its oldest entry. exchangeCount() is every
+    // exchange since the start, kept or not.
+    static constexpr size_t kDefaultLogLimit = 4096;
     const std::deque<SimExchange>& exchanges() const { return log_; }
-    void setLogLimit(size_t n) { logLimit_ = n; }
+    void setLogLimit(size_t n);
+    uint64_t exchangeCount() const { return exchangeCount_; }
     std::vector<SimWrite> writes() const;
     std::vector<SimWrite> writesSince(size_t exchangeIndex) const;
     void clearLog() { log_.clear(); }
@@ -106,7 +110,8 @@ private:
 
     std::vector<uint16_t> words_;
     std::deque<SimExchange> log_;
-    size_t logLimit_ = 100000;
+    size_t logLimit_ = kDefaultLogLimit;
+    uint64_t exchangeCount_ = 0;
     std::deque<SimFault> faults_;
     std::set<int> failingPorts_;
     std::optional<std::set<int>> openable_;

@@ -11,6 +11,8 @@ namespace qv {
 
 namespace {
 
+int turntableHandshake(int u) { return u == 1 ? reg::kTurntableHandshake : reg::kTurntableHandshake2; }
+
 // Steps covered t seconds into a trapezoid move of n steps at top speed v
 // with ramp time r (a triangle when the ramps alone would cover more).
 double covered(double n, double v, double r, double t) {
@@ -86,7 +88,11 @@ int UnitModel::busyFlag(int u) const {
     return a.move ? 1 : 0;
 }
 
-int32_t UnitModel::travelled(int u) const { return int32_t(std::floor(axis(u).travelled + 1e-9)); }
+int32_t UnitModel::travelled(int u) const {
+    const Axis& a = axis(u);
+    if (a.quiet) return 0;
+    return int32_t(std::floor(a.travelled + 1e-9));
+}
 
 bool UnitModel::sensorOn(int u, double s) const {
     if (axis(u).broken) return false;
@@ -98,6 +104,7 @@ int UnitModel::plcState(int u) const {
     const Axis& a = axis(u);
     if (a.forcedState) return *a.forcedState;
     const double s = a.position;
+    if (isTurntable(u)) return 1;
     const bool on = sensorOn(u, s);
     if (!isHand(u)) return on ? 0 : 1;
     if (!coordinatedHands()) return on ? 0 : (s <= upperBand_ ? 2 : 1);
@@ -123,6 +130,8 @@ void UnitModel::onWrite(PlcSimulator& sim, int firstRegister, const std::vector<
         if (handshake_ == 0)
             for (int u = 5; u <= kUnits; ++u) axes_[size_t(u)].found = sensorOn(u, axes_[size_t(u)].position);
     }
+    for (int u : {1, 2})
+        if (firstRegister == turntableHandshake(u) && !values.empty() && values[0] == 1) confirmReference(sim, u);
     for (int u = 1; u <= kUnits; ++u) {
         if (firstRegister != reg::unitMoveBlock(u) || values.size() < size_t(reg::kUnitMoveItems)) continue;
         const bool clear =
@@ -142,12 +151,24 @@ void UnitModel::onWrite(PlcSimulator& sim, int firstRegister, const std::vector<
     refreshRegisters(sim);
 }
 
+void UnitModel::confirmReference(PlcSimulator& sim, int u) {
+    Axis& a = axis(u);
+    if (!a.homing) return;
+    a.homing = false;
+    if (a.move)
+        sim.reportViolation(QStringLiteral("turntable %1: reference confirmed while it turns").arg(u));
+    else if (std::fabs(a.position) > 0.5)
+        sim.reportViolation(QStringLiteral("turntable %1: reference confirmed %2 steps off its mark").arg(u).arg(a.position));
+}
+
 void UnitModel::startMove(PlcSimulator& sim, int u, const std::vector<int32_t>& block) {
     Axis& a = axis(u);
     const int direction = block[0];
     const double speed = block[1], distance = block[2], ramp = block[3] / 100.0;
     a.move.reset();
     a.travelled = 0;
+    a.quiet = isTurntable(u) && sim.item(turntableHandshake(u)) == 0;
+    if (a.quiet) a.homing = true;
     if ((direction != 1 && direction != 2) || speed <= 0 || distance <= 0 || ramp < 0) {
         sim.reportViolation(QStringLiteral("unit %1: move block %2, %3, %4, %5 cannot run")
                                 .arg(u)

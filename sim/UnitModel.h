@@ -21,15 +21,21 @@ namespace qv {
 // reports busy (1 while moving), the PLC state and the steps travelled in the
 // current move.
 //
-// Reference point: turntables, X and Y, and the hands of the reference build,
-// have a switch that is on at position 0 and below; a move in direction 2 that
-// reaches it from above stops there. The coordinated hands (every other
+// Reference point: X and Y, and the hands of the reference build, have a
+// switch that is on at position 0 and below; a move in direction 2 that
+// reaches it from above stops there; so does a turntable at its mark. A
+// turntable is homed by the PLC itself: while its handshake word (D1280,
+// D1282) is 0, a move turns it as asked (in direction 2 to its mark at most)
+// and its travelled value stays 0.
+// The program confirms the reference by writing 1 to the word; a confirmation
+// while the table still turns, or away from its mark, is a violation. The coordinated hands (every other
 // build) have a sensor flag over -overBand..0 above the working range; a move
 // started while D310 is 0 stops where it enters the flag. Writing 0 to D310
 // puts the hands into reference mode until their flag has been seen.
 //
-// PLC states (position s, u = 1..4 all builds):
-//   units 1..4                 0 on the reference switch, 1 elsewhere
+// PLC states (position s, all builds):
+//   turntables                 1 (the PLC keeps its mark to itself)
+//   units 3 and 4              0 on the reference switch, 1 elsewhere
 //   hands, reference build     0 on the switch, 2 up to upperBand below it
 //                              (the hand up), 1 lower (the hand down)
 //   hands, five units          2 above the flag, 0 on the flag, 1 up to
@@ -125,11 +131,15 @@ private:
         double referenceCount = 0;
         std::optional<int> forcedState;
         std::optional<int> forcedBusy;
+        bool quiet = false;    // turntables: the current move is the PLC's own homing
+        bool homing = false;   // turntables: homed since the handshake went to 0, not confirmed yet
     };
 
     Axis& axis(int u);
     const Axis& axis(int u) const;
     bool isHand(int u) const { return u >= 5; }
+    static bool isTurntable(int u) { return u <= 2; }
+    void confirmReference(PlcSimulator& sim, int u);
     bool sensorOn(int u, double s) const;
     void startMove(PlcSimulator& sim, int u, const std::vector<int32_t>& block);
     void advance(PlcSimulator& sim, qint64 nowNs);

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     pty.serve();
     server = nullptr;
     if (parser.isSet(link)) QFile::remove(parser.value(link));
-    std::fprintf(stderr, "qv09-sim: %zu exchanges, %d bad requests\n", sim.exchanges().size(), sim.badRequests());
+    std::fprintf(stderr, "qv09-sim: %llu exchanges, %d bad requests\n",
+                 static_cast<unsigned long long>(sim.exchangeCount()), sim.badRequests());
     return 0;
 }

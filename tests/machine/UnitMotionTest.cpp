@@ -39,6 +39,20 @@ TEST_P(UnitStates, EndAsTheTableSays) {
     c.check(r);
 }
 
+// X asked from 1000 to 2000 with a forward correction of 5; it stops after 400 steps.
+void startForwardStall(UnitRig& r) {
+    r.place(X, 1000);
+    r.t.unitCell(X, unit::kForwardCorrection) = 5;
+    r.units->stallNextMove(X, 400);
+    ASSERT_EQ(request(r.t, X, 2000), 0);
+}
+void expectStalledAt1400(UnitRig& r) {
+    EXPECT_EQ(r.t.stopReason, stopCode::kUnitFault);
+    EXPECT_EQ(r.t.unitFaults[X], unitFault::kStalled);
+    EXPECT_EQ(r.t.unitCell(X, unit::kPosition), 1400) << "where it stopped: not the target, and no correction";
+    EXPECT_EQ(r.t.unitCell(X, unit::kTarget), 1400);
+}
+
 const MotionCase kCases[] = {
     {"TargetAtThePositionIsSatisfiedWithoutAWrite", MachineProfile::FiveUnits,
      [](UnitRig& r) {
@@ -100,19 +114,10 @@ const MotionCase kCases[] = {
          EXPECT_EQ(r.t.machineStopped, 0);
      }},
 
-    {"ForwardStallStopsTheMachineWhereTheUnitStopped", MachineProfile::FiveUnits,
-     [](UnitRig& r) {
-         r.place(X, 1000);
-         r.t.unitCell(X, unit::kForwardCorrection) = 5;
-         r.units->stallNextMove(X, 400);
-         ASSERT_EQ(request(r.t, X, 2000), 0);
-     },
+    {"ForwardStallStopsTheMachineWhereTheUnitStopped", MachineProfile::FiveUnits, startForwardStall,
      [](UnitRig& r) { return r.t.machineStopped == 1; },
      [](UnitRig& r) {
-         EXPECT_EQ(r.t.stopReason, stopCode::kUnitFault);
-         EXPECT_EQ(r.t.unitFaults[X], unitFault::kStalled);
-         EXPECT_EQ(r.t.unitCell(X, unit::kPosition), 1400) << "not the target, and no correction";
-         EXPECT_EQ(r.t.unitCell(X, unit::kTarget), 1400);
+         expectStalledAt1400(r);
          EXPECT_EQ(r.t.unitCell(X, unit::kState), 0);
          EXPECT_EQ(blocksText(r.blocks(X)), blocksText(B{{1, 3000, 1000, 200}, {0, 0, 0, 0}}));
          EXPECT_EQ(r.writtenTo(reg::signalTriple(1)), std::vector<int32_t>{200});
@@ -122,6 +127,17 @@ const MotionCase kCases[] = {
          EXPECT_EQ(request(r.t, X, 1500), -1);
          EXPECT_EQ(request(r.t, X, 0), 0);
          EXPECT_EQ(r.t.unitCell(X, unit::kState), unit::kReferenceRequested);
+     }},
+
+    {"StallWhileReportingState4IsAStall", MachineProfile::FiveUnits,
+     [](UnitRig& r) {
+         r.units->forcePlcState(X, 4);
+         startForwardStall(r);
+     },
+     [](UnitRig& r) { return r.t.machineStopped == 1; },
+     [](UnitRig& r) {
+         expectStalledAt1400(r);
+         EXPECT_EQ(r.t.unitCell(X, unit::kPlcState), 4) << "kept: the move did not end";
      }},
 
     {"BackwardStallSubtractsTheTravelledSteps", MachineProfile::FiveUnits,
@@ -235,20 +251,32 @@ const MotionCase kCases[] = {
      },
      120},
 
-    {"TurntableSearchWithoutItsSwitchLeavesItHeldNotHomed", MachineProfile::FiveUnits,
+    {"TurntableHomingWithAStillTravelledValueEndsHomed", MachineProfile::FiveUnits,
      [](UnitRig& r) {
-         r.place(2, 250);
-         r.units->breakReferencePoint(2);
+         r.units->setPosition(2, 6000);  // the row says 0, as at start-up
          ASSERT_EQ(request(r.t, 2, 0), 0);
      },
-     [](UnitRig& r) { return r.t.unitFaults[2] != 0; },
+     [](UnitRig& r) { return r.idle(2) && r.blocks(2).size() >= 2; },
      [](UnitRig& r) {
-         EXPECT_EQ(r.t.unitFaults[2], unitFault::kNotHomed);
-         EXPECT_EQ(r.t.unitCell(2, unit::kState), unit::kFaulted);
-         EXPECT_TRUE(r.alert.shown().empty()) << "turntables take no retries";
-         EXPECT_EQ(r.writtenTo(reg::kTurntableHandshake2), std::vector<int32_t>{1});
-         EXPECT_EQ(request(r.t, 2, 700), -1);
-         EXPECT_EQ(request(r.t, 2, 0), 0);
+         EXPECT_EQ(blocksText(r.blocks(2)), blocksText(B{{2, 500, 21000, 1500}, {0, 0, 0, 0}}));
+         const auto& log = r.rig.plc.exchanges();
+         EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const SimExchange& e) {
+             return e.firstRegister == reg::unitStatus(2) + 4 && !e.values.empty() && e.values[0] != 0;
+         }));
+         EXPECT_EQ(r.t.unitFaults[2], 0) << "no not-homed mark";
+         EXPECT_EQ(r.t.unitCell(2, unit::kState), 0);
+         EXPECT_EQ(r.t.unitCell(2, unit::kPosition), 0);
+         EXPECT_TRUE(r.alert.shown().empty()) << "no retry, no message";
+         EXPECT_EQ(r.motion.referenceRetries[2], 0);
+         EXPECT_EQ(r.writtenTo(reg::kTurntableHandshake2), std::vector<int32_t>{1}) << "the reference confirmed";
+         EXPECT_EQ(r.units->position(2), 0);
+         EXPECT_TRUE(r.rig.plc.violations().empty());
+         EXPECT_EQ(r.t.machineStopped, 0);
+         // The station can turn it.
+         ASSERT_EQ(request(r.t, 2, 700), 0);
+         ASSERT_TRUE(r.runUntil([&] { return r.idle(2); }));
+         EXPECT_EQ(r.t.unitCell(2, unit::kPosition), 700);
+         EXPECT_EQ(r.units->position(2), 700);
      },
      120},
 
@@ -532,6 +560,7 @@ const StopCase kStopCases[] = {
     {"TurntableFinishThenASearchDue",
      [](UnitRig& r) {
          r.place(1, 0);
+         r.units->forcePlcState(1, 0);  // at its reference: the run ends at once
          ASSERT_EQ(request(r.t, 1, 0), 0);
          r.place(Y, 250);
          r.t.unitCell(Y, unit::kState) = 6;

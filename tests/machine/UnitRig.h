@@ -27,9 +27,11 @@ namespace qv::test {
 struct UnitRig {
     static constexpr float kTravelHeight = 1500;
     static constexpr float kMaxTravel = 20000;
+    static constexpr size_t kWholeRun = size_t(1) << 22;
 
     explicit UnitRig(MachineProfile profile) : units(std::make_shared<UnitModel>(profile)) {
         rig.plc.addModel(units);
+        rig.plc.setLogLimit(kWholeRun);  // the tests read the whole log of their run
         rig.openLine();
         switch (profile) {
         case MachineProfile::ReferenceBuild: t.optionString = "0111111110"; break;

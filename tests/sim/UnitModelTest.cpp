@@ -139,8 +139,47 @@ TEST_F(Units, ForcedValuesAreReported) {
     units->forcePlcState(2, std::nullopt);
     units->forceBusyFlag(2, std::nullopt);
     at(0.2);
-    EXPECT_EQ(state(2), 0);
+    EXPECT_EQ(state(2), 1);
     EXPECT_EQ(busy(2), 0);
+}
+
+// A turntable with its handshake word down is homed by the PLC itself: it
+// turns to its mark and says nothing of it in its travelled value.
+TEST_F(Units, ATurntableIsHomedByThePlcWhileItsHandshakeIsDown) {
+    units->setPosition(1, 4000);
+    move(1, {2, 500, 21000, 0});
+    at(4);
+    EXPECT_EQ(busy(1), 1);
+    EXPECT_EQ(travelled(1), 0);
+    EXPECT_EQ(units->position(1), 2000);
+    at(9);
+    EXPECT_EQ(busy(1), 0);
+    EXPECT_EQ(travelled(1), 0);
+    EXPECT_EQ(state(1), 1) << "the mark is not reported";
+    EXPECT_EQ(units->position(1), 0);
+    write(reg::kTurntableHandshake, {1});
+    EXPECT_TRUE(plc.violations().empty());
+    // With the handshake up it moves as any unit does.
+    move(1, {1, 1000, 500, 0});
+    at(10);
+    EXPECT_EQ(travelled(1), 500);
+    EXPECT_EQ(units->position(1), 500);
+}
+
+TEST_F(Units, ATurntableReferenceConfirmedWhileTurningOrOffItsMarkIsAViolation) {
+    units->setPosition(1, 4000);
+    units->setPosition(2, 4000);
+    move(1, {2, 500, 21000, 0});
+    move(2, {2, 500, 1000, 0});
+    at(3);
+    write(reg::kTurntableHandshake, {1});
+    write(reg::kTurntableHandshake2, {1});
+    ASSERT_EQ(plc.violations().size(), 2u);
+    EXPECT_TRUE(plc.violations()[0].contains(QStringLiteral("while it turns")));
+    EXPECT_TRUE(plc.violations()[1].contains(QStringLiteral("off its mark")));
+    // A confirmation without a homing before it (the start of a move) is no check.
+    write(reg::kTurntableHandshake2, {1});
+    EXPECT_EQ(plc.violations().size(), 2u);
 }
 
 // The PLC state of a hand by build, position and D310.
