@@ -535,7 +535,7 @@ void StationSequencer::writeLabelJobs() {
         if (slot == 0) {
             qCWarning(lcStation) << "station" << s_ << ": all print-job files are taken; label job of month" << key
                                  << "not written, serials" << serials;
-            view_.notice(s_, message(kMsgJobsFull, QStringLiteral("All label job files taken: labels of %1 not queued:%2"))
+            view_.notice(s_, message(kMsgJobsFull, QStringLiteral("Label jobs full: labels of month %1 not queued:%2"))
                                  .arg(QString::fromLatin1(key))
                                  .arg(serials));
             continue;
@@ -551,7 +551,7 @@ void StationSequencer::writeLabelJobs() {
             if (logErr != 0) qCWarning(lcStation) << "station" << s_ << ": label job not added to the job log";
         } else {
             qCWarning(lcStation) << "station" << s_ << ": label job file" << slot << "not written, serials" << serials;
-            view_.notice(s_, message(kMsgJobsFull, QStringLiteral("All label job files taken: labels of %1 not queued:%2"))
+            view_.notice(s_, message(kMsgJobsFull, QStringLiteral("Label jobs full: labels of month %1 not queued:%2"))
                                  .arg(QString::fromLatin1(key))
                                  .arg(serials));
         }
@@ -808,7 +808,7 @@ void StationSequencer::book(int ch, int row) {
             const int slot = (row - 1) / StationState::kLinesPerSlot + 1, line = (row - 1) % StationState::kLinesPerSlot + 1;
             qCWarning(lcStation) << "station" << s_ << ": cup slot" << slot << "line" << line
                                  << "weighed below nothing; the line is closed and archived as failed";
-            view_.notice(s_, message(kMsgLineClosed, QStringLiteral("Cup %1 line %2: weighed less than nothing, line closed as failed"))
+            view_.notice(s_, message(kMsgLineClosed, QStringLiteral("Cup %1 line %2: weighed less than nothing, closed as failed"))
                                  .arg(slot)
                                  .arg(line));
         }

@@ -84,7 +84,6 @@ public:
     static constexpr int16_t kMsgWaterFlow = 2401;
     static constexpr int16_t kMsgLineClosed = 2402;
     static constexpr int16_t kMsgJobsFull = 2403;
-    static constexpr int16_t kMsgNoAnswer = 2404;
 
     StationSequencer(int16_t station, StationState& state, MachineTables& tables, Store& store, const Clock& clock,
                      Cells<float, 2>& runStart, SequencerView& view, const SequencerServices& services);
