@@ -163,17 +163,15 @@ bool StationSequencer::state2() {
         if (!(seen == 0 && bottle > 0)) continue;
         if (svc_.twbttwbt) svc_.twbttwbt(int16_t(c));
         seen = bottle;
+        // A number beyond the position table has no use record to judge it by.
+        if (bottle > kPositionCount) continue;
         float extra = 0;
-        int16_t day = 0;
-        float seconds = 0;
-        if (bottle <= kPositionCount) {
-            const QByteArray flushRec = settingText(kFlushRecordFile, int16_t(bottle * 6));
-            const double named = field(flushRec, 1, 3);
-            if (named > 0 && named == bottle && flushRec.at(3) == '-') extra = float(field(flushRec, 5, 1));
-            const QByteArray use = settingText(kBottleUseFile, bottle);
-            day = toInt16Or(field(use, 14, 2), 0);
-            seconds = float(field(use, 16, 5));
-        }
+        const QByteArray flushRec = settingText(kFlushRecordFile, int16_t(bottle * 6));
+        const double named = field(flushRec, 1, 3);
+        if (named > 0 && named == bottle && flushRec.at(3) == '-') extra = float(field(flushRec, 5, 1));
+        const QByteArray use = settingText(kBottleUseFile, bottle);
+        const int16_t day = toInt16Or(field(use, 14, 2), 0);
+        const float seconds = float(field(use, 16, 5));
         float flush = 0;
         idleFlushTime(clock_, 5.0f, day, seconds, flush);
         if (st_.channelExtraFlushBottle[c] != bottle && extra > 0) {
@@ -361,7 +359,12 @@ bool StationSequencer::state4() {
         }
         st_.stationChannelTurn[s_] = int16_t(st_.stationChannelTurn[s_] + 1 > 1 ? 0 : st_.stationChannelTurn[s_] + 1);
     }
-    if (st_.stationDoseIssued[s_] == 0) {
+    // Before its first request the station waits for its bottles, but only
+    // while a line is left to wait for: a run with nothing to dose ends.
+    bool linesLeft = false;
+    for (int slot : order)
+        for (int n = 1; n <= 15 && !linesLeft; ++n) linesLeft = linePending(StationState::lineRow(slotOffset_ + slot, n));
+    if (st_.stationDoseIssued[s_] == 0 && linesLeft) {
         setState(2, false);
         return true;
     }

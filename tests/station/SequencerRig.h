@@ -116,6 +116,7 @@ protected:
         b.contentGrams = grams;
         sim.liquid->placeBottle(head, b);
         screen->state.channelBottle[head] = int16_t(bottle);
+        screen->Text1[head - 1].setText(QString::number(bottle));
         screen->state.channelWeights[head] = float(grams);
         screen->state.channelWeights[head + 4] = 0;
         stampUse(bottle, rig.clock.parts().day, rig.clock.secondsSinceMidnight());
@@ -123,6 +124,7 @@ protected:
     void takeBottle(int head) {
         sim.liquid->takeBottle(head);
         screen->state.channelBottle[head] = 0;
+        screen->Text1[head - 1].setText(QString());
     }
     void stampUse(int bottle, int day, float seconds) {
         QByteArray rec = QByteArray(13, ' ') + formatPicture(double(day), "00") + formatPicture(double(seconds), "00000");
