@@ -3,6 +3,9 @@
 #include "platform/Clock.h"
 #include "platform/Logging.h"
 #include "platform/Values.h"
+#include "station/AnomalyReporting.h"
+#include "station/BottleChecks.h"
+#include "station/QV09E_BottleChecksView.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
@@ -46,9 +49,18 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
         if (later.Timer5_Timer) later.Timer5_Timer();
     });
 
-    // Station sequencer: the handlers of this screen it calls.
-    sequencerServices.Label18_Click = [this](int i) { Label18_Click(i); };
-    sequencerServices.Command1_Click = [this](int i) { Command1_Click(i); };
+    setUpBottleChecks();
+
+    // Station sequencer: the bottle checks, the anomaly reporting and the
+    // handlers of this screen it calls.
+    SequencerServices& seq = sequencerServices;
+    seq.k2727 = [this](int16_t s, int16_t bottle, int16_t& found) { k2727(s, bottle, found); };
+    seq.j100ddd = [this](int16_t bottle, int16_t& result) { j100ddd(bottle, result); };
+    seq.twbttwbt = [this](int16_t c) { twbttwbt(c); };
+    seq.prererer = [this](int16_t code, int16_t ch, int16_t bottle) { prererer(code, ch, bottle); };
+    seq.DSccbt2 = [this](int16_t r, int16_t block, int16_t row) { DSccbt2(r, block, row); };
+    seq.Label18_Click = [this](int i) { Label18_Click(i); };
+    seq.Command1_Click = [this](int i) { Command1_Click(i); };
 }
 
 QV09E::~QV09E() = default;

@@ -13,6 +13,9 @@
 
 namespace qv {
 
+class AnomalyReporting;
+class BottleChecks;
+class QV09E_BottleChecksView;
 class Clock;
 class HiddenController;
 class Launcher;
@@ -133,7 +136,7 @@ public:
     LabelArray Label19{*this, QStringLiteral("Label19")};
     LabelArray Label20{*this, QStringLiteral("Label20")};
     TextBoxArray Text1{*this, QStringLiteral("Text1")};
-    // Tells the operator that no PLC port opened.
+    // Tells the operator that no PLC port opened or that the PLC does not answer.
     LabelArray LinkBanner{*this, QStringLiteral("LinkBanner")};
     // Station sequencer: a notice per station (1, 2) the operator must see.
     LabelArray SequencerNotice{*this, QStringLiteral("SequencerNotice")};
@@ -163,6 +166,22 @@ public:
     // The arrays the station's work shares.
     StationState state;
 
+    // ---- Bottle checks and anomaly reporting -----------------------------
+    // The problem list and the weigh-in of the heads' bottles, the anomaly
+    // banners and the anomaly log record (QV09E_BottleChecksView.cpp).
+    void k2727(int16_t s, int16_t bottle, int16_t& found);
+    void k100d100(int16_t c, int16_t bottle);
+    void j100ddd(int16_t bottle, int16_t& result);
+    void twbttwbt(int16_t c);
+    void prererer(int16_t code, int16_t channel, int16_t bottle);
+    void DSccbt2(int16_t requestRow, int16_t stationBlock, int16_t jobRow);
+    BottleChecks& bottleChecks() { return *bottleChecks_; }
+    AnomalyReporting& anomalyReporting() { return *anomalyReporting_; }
+    // Says that the problem list had no room for a bottle; a click hides it.
+    LabelArray ProblemListBanner{*this, QStringLiteral("ProblemListBanner")};
+    static constexpr int32_t kProblemListBannerLeft = 1680;
+    static constexpr int32_t kHiddenLeft = -20000;
+
     // ---- Station sequencer -----------------------------------------------
     // What the sequencers call of other station work; empty entries do nothing.
     SequencerServices sequencerServices;
@@ -185,6 +204,8 @@ private:
     double settingValue(int16_t fileNo, int16_t recNo, int k);
     void setCaptionsFromTable();
     void showLinkState();
+    // Why the machine cannot be relied on (no port, a PLC that does not answer); empty when linked.
+    QString linkTrouble() const;
     bool stationRuns(int station) const;
     void writeMinuteMap();
     void balanceCheckScheduler(float t);
@@ -204,7 +225,14 @@ private:
     Launcher& launcher_;
     HiddenController& controller_;
     bool linked_ = false;
+    QString shownLinkTrouble_;
     bool balanceCheckMissingLogged_ = false;
+
+    // ---- Bottle checks and anomaly reporting -----------------------------
+    void setUpBottleChecks();
+    std::unique_ptr<QV09E_BottleChecksView> bottleChecksView_;
+    std::unique_ptr<BottleChecks> bottleChecks_;
+    std::unique_ptr<AnomalyReporting> anomalyReporting_;
 };
 
 }  // namespace qv

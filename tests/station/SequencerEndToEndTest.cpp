@@ -61,6 +61,11 @@ TEST_P(SequencerEndToEnd, DosesARecipeIntoItsCupAndEndsTheRun) {
         if (k != cupSlot) EXPECT_EQ(table->cupGrams(k), 0) << "cup " << k;
     }
     EXPECT_TRUE(rig.plc.violations().empty()) << rig.plc.violations().front().toStdString();
+    // Every dose within tolerance: nothing for the anomaly log; the bottles'
+    // bookings are the grams taken from them.
+    EXPECT_EQ(anomalyRecords(), 0);
+    EXPECT_NEAR(e.state.channelWeights[h1 + 4], dispensed(cupSlot, 1), 0.001);
+    EXPECT_NEAR(e.state.channelWeights[h2 + 4], dispensed(cupSlot, 3), 0.001);
     EXPECT_EQ(archived, std::vector<int>{cupSlot});
     // The end-of-run triple and the run word.
     const int tc = (s - 1) * 3;

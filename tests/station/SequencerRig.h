@@ -130,6 +130,16 @@ protected:
         QByteArray rec = QByteArray(13, ' ') + formatPicture(double(day), "00") + formatPicture(double(seconds), "00000");
         setting(56, int16_t(bottle), rec.constData());
     }
+    // The operator empties the problem list.
+    void clearProblemList() {
+        for (int i = 4; i <= 28; ++i)
+            if (screen->Text1.contains(i)) screen->Text1[i].setText(QString());
+    }
+    int32_t anomalyRecords() {
+        int32_t n = 0;
+        store.anomalies.accessAnomalyLog(0, n);
+        return n;
+    }
     double bottleContent(int head) const {
         const SimBottle* b = sim.liquid->bottleOn(head);
         return b ? b->contentGrams : 0;

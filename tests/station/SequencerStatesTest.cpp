@@ -269,47 +269,55 @@ TEST_F(SequencerStates, TheParallelDoseTakesNoBottleTheMainPickRefuses) {
 
 TEST_F(SequencerStates, A995HaltsTheStationWhileTheBottleStaysOnItsHead) {
     QV09E& e = startStation();
-    recordServices();
     queue(3, 0);
-    line(3, 1, 200, 1.0f, 1);  // a bottle the controller cannot dose from: 995 at once
+    line(3, 1, 21, 3.0f, 1);
     line(3, 2, 22, 1.0f, 1);
-    putBottle(1, 200);
+    putBottle(1, 21);
     putBottle(2, 22);
-    e.Text1[0].setText(QStringLiteral("200"));
     startRun(1, 3, 3);
-    ASSERT_TRUE(runUntil([&] { return e.state.channelHaltBottle[1] == 200; }, 60));
-    EXPECT_TRUE(called("prererer 995 1 200"));
-    EXPECT_EQ(e.state.channelBlockedBottle[1], 200);
+    // The balance stops settling after the first shot.
+    ASSERT_TRUE(runUntil([&] { return posted(1) && tables.doseCell(1, dose::kShots) >= 1; }, 60));
+    sim.balances->setFault(1, BalanceModel::Fault::NeverStable);
+    ASSERT_TRUE(runUntil([&] { return e.state.channelHaltBottle[1] == 21; }, 60));
+    EXPECT_GT(e.Label1[53].left(), 0);  // the 995 banner
+    EXPECT_EQ(e.state.channelBlockedBottle[1], 21);
     const float held = state(1);
     runFor(20);
     EXPECT_EQ(state(1), held);
     EXPECT_FLOAT_EQ(dispensed(3, 2), 0);
+    EXPECT_GT(dispensed(3, 1), 0);  // the first shot is booked, the line stays open
+    EXPECT_LT(dispensed(3, 1), 3.0f);
     // The bottle taken off its head: the station goes on with the other line.
-    e.Text1[0].setText(QString());
+    sim.balances->setFault(1, BalanceModel::Fault::None);
+    takeBottle(1);
     ASSERT_TRUE(runUntil([&] { return dispensed(3, 2) > 0; }, 60));
     EXPECT_EQ(e.state.channelHaltBottle[1], 0);
-    EXPECT_FLOAT_EQ(dispensed(3, 1), 0);  // open with its remainder
 }
 
 // A dose cut short by too little liquid stays open and is picked again once
 // a usable bottle stands on the head; the cup ends with the line's grams.
 TEST_F(SequencerStates, ALineCutShortIsPickedAgainLater) {
     QV09E& e = startStation();
-    recordServices();
     queue(3, 0);
     line(3, 1, 21, 6.0f, 1);
     putBottle(1, 21);
     sim.liquid->setFlowFault(1, LiquidModel::FlowFault::NoFlow);
     startRun(1, 3, 3);
     ASSERT_TRUE(runUntil([&] { return e.state.channelBlockedBottle[1] == 21; }, 300));
-    EXPECT_TRUE(called("prererer 996 1 21"));
+    // Banner, problem list and anomaly log, by the real reporting.
+    EXPECT_GT(e.Label1[54].left(), 0);
+    EXPECT_TRUE(e.Label1[54].caption().contains(QStringLiteral("(1)   021"))) << e.Label1[54].caption().toStdString();
+    EXPECT_EQ(e.Text1[4].text().trimmed(), QStringLiteral("21"));
+    EXPECT_EQ(anomalyRecords(), 1);
     EXPECT_LT(dispensed(3, 1), 0.1f);
-    EXPECT_EQ(state(1) == 0, false);
-    // The supervisor's part: the bottle back, a good one of the same solution on.
+    EXPECT_NE(state(1), 0);
+    // The supervisor's part: the bottle back, a good one of the same solution
+    // on; the operator clears the problem list.
     takeBottle(1);
     runFor(3);
     sim.liquid->setFlowFault(1, LiquidModel::FlowFault::None);
     e.state.channelBlockedBottle[1] = 0;
+    clearProblemList();
     putBottle(1, 21);
     ASSERT_TRUE(runToEnd(1));
     EXPECT_NEAR(dispensed(3, 1), 6.0f, kTolerance + 0.001);
