@@ -6,10 +6,17 @@
 #include "station/AnomalyReporting.h"
 #include "station/BottleChecks.h"
 #include "station/QV09E_BottleChecksView.h"
+#include "station/JobTable.h"
+#include "station/JobTableSave.h"
+#include "station/QV09E_JobsView.h"
+#include "station/QueueOrder.h"
+#include "station/StoreBrowser.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
 #include <exception>
+#include <memory>
+#include <utility>
 
 namespace qv {
 
@@ -17,12 +24,14 @@ const QString QV09E::kProductTitle = QStringLiteral("QV09 Dye Dispensing");
 
 QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     : Form(windows, QStringLiteral("QV09E")),
+      recipes(services.store.root, services.tables, ingredientLineSolution(services.store.ingredients, services.tables)),
       t_(services.tables),
       store_(services.store),
       clock_(services.clock),
       yielder_(services.yielder),
       launcher_(services.launcher),
       controller_(services.controller) {
+    createJobs();
     onLoad([this] { Form_Load(); });
     onActivate([this] { Form_Activate(); });
     onClick([this] { Form_Click(); });
@@ -50,6 +59,8 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     });
 
     setUpBottleChecks();
+    // Finished slots go to archiving from the job table's refresh.
+    setSlotArchiving(archiving());
 
     // Station sequencer: the bottle checks, the anomaly reporting and the
     // handlers of this screen it calls.
@@ -61,6 +72,32 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     seq.DSccbt2 = [this](int16_t r, int16_t block, int16_t row) { DSccbt2(r, block, row); };
     seq.Label18_Click = [this](int i) { Label18_Click(i); };
     seq.Command1_Click = [this](int i) { Command1_Click(i); };
+    seq.PRINT2 = [this](int16_t& first, int16_t& last) { PRINT2(first, last); };
+    seq.print3 = [this](int16_t slot, int16_t line) { print3(slot, line); };
+    seq.saveJobTable = [this] { jobTableSave().save(state); };
+    auto heldModes = std::make_shared<std::pair<int16_t, int16_t>>();
+    seq.holdBrowserModes = [this, heldModes](bool hold) {
+        if (hold) {
+            *heldModes = {state.deleteMode, state.clearMode};
+            state.deleteMode = 0;
+            state.clearMode = 0;
+        } else {
+            state.deleteMode = heldModes->first;
+            state.clearMode = heldModes->second;
+        }
+    };
+    seq.redrawBrowser = [this] {
+        Label7_Click(recipes.storeTray);
+        Label11_Click(state.storeSlot);
+    };
+    seq.browserDeleteModeOff = [this] { state.deleteMode = 0; };
+    seq.queueWaitingAlarm = [this] {
+        bool waiting = false;
+        for (int i = 1; i <= 120; ++i) waiting = waiting || state.queueRecipeNumbers[i] > 0;
+        if (!waiting) return;
+        if (state.queuePanelState == 0) Label1_Click(45);
+        state.queuePanelFlags[5] = 999;
+    };
 }
 
 QV09E::~QV09E() = default;

@@ -831,6 +831,7 @@ void StationSequencer::book(int ch, int row) {
     const float percent = deviation / target * 100;
     if (deviation > kLogGrams && percent > kLogPercent && svc_.DSccbt2)
         svc_.DSccbt2(int16_t(R), int16_t(b_), int16_t(water ? 0 : row));
+    if (svc_.saveJobTable) svc_.saveJobTable();
 }
 
 void StationSequencer::state16() {

@@ -28,6 +28,8 @@ struct SequencerServices {
     // Job table: refresh (archives finished slots) and the line panel.
     std::function<void(int16_t& first, int16_t& last)> PRINT2;
     std::function<void(int16_t slot, int16_t line)> print3;
+    // Job table save, after each booked dose.
+    std::function<void()> saveJobTable;
     // Store browser: save and clear (true) or restore (false) its delete and
     // clear modes; redraw its tray and slot; switch the delete mode off.
     std::function<void(bool hold)> holdBrowserModes;

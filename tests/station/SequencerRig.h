@@ -5,7 +5,14 @@
 #include "sim/DosingModels.h"
 #include "sim/TurntableModel.h"
 #include "sim/UnitModel.h"
+#include "station/JobTable.h"
+#include "station/QueueOrder.h"
 #include "station/StationSequencer.h"
+#include "store/IngredientDatabase.h"
+#include "store/IngredientRecord.h"
+#include "store/RecipeRecord.h"
+#include "store/RecipeStore.h"
+#include "tests/station/JobsRig.h"
 #include "tests/station/MainScreenRig.h"
 
 #include <functional>
@@ -80,7 +87,8 @@ protected:
         e.state.flushCup[2] = 16;
         e.state.supervisorState[4] = 0;  // the supervisor's pause, which start-up sets
         tables.alarmRequest[1] = 0;
-        e.sequencerServices.PRINT2 = [this](int16_t& f, int16_t& l) { refresh(f, l); };
+        if (!realJobTable) e.sequencerServices.PRINT2 = [this](int16_t& f, int16_t& l) { refresh(f, l); };
+        e.setSlotArchiving(archive);
         runFor(8);  // start-up homing, balances settle
         return e;
     }
@@ -143,6 +151,43 @@ protected:
     double bottleContent(int head) const {
         const SimBottle* b = sim.liquid->bottleOn(head);
         return b ? b->contentGrams : 0;
+    }
+
+    // The ingredient database: code, kind ("D" or "A"), concentration %, bottle.
+    void ingredients(const std::vector<Ingredient>& list) {
+        QByteArray all;
+        for (const auto& i : list) {
+            IngredientRecord r;
+            r.setName(i.code);
+            r.setKind(i.kind);
+            r.setUnit(i.unit);
+            r.setUnitPrice(i.price);
+            r.setPair(1, i.conc, i.bottle);
+            all += r.bytes;
+        }
+        writeBytes(IngredientDatabase::systemPath(), all);
+    }
+    // A recipe in the main store at `record`, queued into cup slot `slot`
+    // and loaded by the job table.
+    void loadRecipe(int16_t slot, int16_t record, const Recipe& r) {
+        RecipeRecord rec;
+        rec.code = r.code;
+        rec.material = r.material;
+        rec.fabricWeight = r.weight;
+        rec.totalBath = r.bath;
+        rec.water = r.water;
+        rec.technician = r.technician;
+        for (size_t n = 0; n < r.lines.size() && n < 15; ++n) {
+            rec.ingredientCodes[n] = r.lines[n].code;
+            rec.nominalAmounts[n] = r.lines[n].amount;
+        }
+        screen->recipes.recipeBuffer = RecipeRecord::decode(rec.encode());
+        int16_t no = record, err = 0;
+        screen->recipes.accessRecipeStore(RecipeStore::kWrite, no, RecipeStore::kMain, err);
+        ASSERT_EQ(err, 0);
+        screen->queueOrder().fill(slot, record, rig.clock.secondsSinceMidnight());
+        screen->gggccc(slot);
+        for (int i = 0; i < 20; ++i) screen->jobTable().advanceLoading();
     }
 
     // A line of cup slot `slot` (1..32), as loading leaves it.
@@ -230,6 +275,25 @@ protected:
     std::unique_ptr<UnitsAndHands> motion;
     std::unique_ptr<BalancesAndDosing> dosing;
     std::vector<int> archived;
+    // Archiving as a double that keeps what each slot's rows held when the
+    // refresh handed it on (the rows are emptied after).
+    struct SnapshotArchiving final : SlotArchiving {
+        explicit SnapshotArchiving(SequencerRig& r) : rig(r) {}
+        ArchiveOutcome PUTBB32(int16_t recordNumber, int16_t slot) override {
+            calls.emplace_back(recordNumber, slot);
+            const StationState& st = rig.screen->state;
+            for (int n = 1; n <= 15; ++n) dispensed[{slot, n}] = st.slotLineDispensed[StationState::lineRow(slot, n)];
+            water[slot] = st.slotWaterDosed[slot];
+            return {true, 0, QByteArray()};
+        }
+        SequencerRig& rig;
+        std::vector<std::pair<int16_t, int16_t>> calls;
+        std::map<std::pair<int, int>, float> dispensed;
+        std::map<int, float> water;
+    };
+    // The job table's refresh instead of the stand-in, with archiving recorded.
+    bool realJobTable = false;
+    SnapshotArchiving archive{*this};
     std::function<void()> eachTick;
 };
 
