@@ -87,8 +87,10 @@ void StationSequencer::DDCCWC() {
     if (t_.unitCell(s_, unit::kState) > 0 || t_.unitCell(s_, unit::kBusy) > 0) return;
 
     // A dose posted before a stop is booked before the restarted run does
-    // anything else, so its line is never picked and dosed twice.
-    if (cell(1) != 14 && hasPostedDose()) {
+    // anything else, so its line is never picked and dosed twice. (States 11
+    // to 14 have their own request outstanding.)
+    const bool ownRequest = cell(1) == 11 || cell(1) == 13 || cell(1) == 14;
+    if (!ownRequest && hasPostedDose()) {
         bookPostedDose();
         return;
     }
@@ -524,40 +526,42 @@ void StationSequencer::writeLabelJobs() {
     } catch (const std::exception& e) {
         qCWarning(lcStation) << "station" << s_ << ": print-job folder not created:" << e.what();
     }
+    // Serials that cannot be queued are named to the operator and in the log.
+    auto notQueued = [&](const QByteArray& key, const QString& serials, const char* why) {
+        qCWarning(lcStation) << "station" << s_ << ": label job of month" << key << "not written (" << why
+                             << "), serials" << serials;
+        if (serials.isEmpty()) return;
+        view_.notice(s_, message(kMsgJobsFull, QStringLiteral("Label jobs full: labels of month %1 not queued:%2"))
+                             .arg(QString::fromLatin1(key))
+                             .arg(serials));
+    };
     int16_t next = 1;
     for (const QByteArray& key : months) {
+        QString serials;
+        for (int i = 1; i <= 15; ++i)
+            if (jobs[key].lineRecordNumber(i) > 0) serials += QStringLiteral(" %1").arg(jobs[key].lineRecordNumber(i));
         int16_t slot = 0;
         for (int16_t j = next; j <= PrintJobFiles::kSlots && slot == 0; ++j) {
             int16_t count = 0, err = 0;
             files.accessPrintJobFile(0, count, j, err);
             if (count == 0 && err == 0) slot = j;
         }
-        QString serials;
-        for (int i = 1; i <= 15; ++i)
-            if (jobs[key].lineRecordNumber(i) > 0) serials += QStringLiteral(" %1").arg(jobs[key].lineRecordNumber(i));
         if (slot == 0) {
-            qCWarning(lcStation) << "station" << s_ << ": all print-job files are taken; label job of month" << key
-                                 << "not written, serials" << serials;
-            view_.notice(s_, message(kMsgJobsFull, QStringLiteral("Label jobs full: labels of month %1 not queued:%2"))
-                                 .arg(QString::fromLatin1(key))
-                                 .arg(serials));
+            notQueued(key, serials, "all job files taken");
             continue;
         }
         next = int16_t(slot + 1);
         files.printJobBuffer = jobs[key];
         int16_t rec = 1, err = 0;
         files.accessPrintJobFile(2, rec, slot, err);
-        if (err == 0) {
-            files.printJobBuffer = jobs[key];
-            int16_t logRec = 1, logErr = 0;
-            files.accessPrintJobFile(2, logRec, PrintJobFiles::kJobLog, logErr);
-            if (logErr != 0) qCWarning(lcStation) << "station" << s_ << ": label job not added to the job log";
-        } else {
-            qCWarning(lcStation) << "station" << s_ << ": label job file" << slot << "not written, serials" << serials;
-            view_.notice(s_, message(kMsgJobsFull, QStringLiteral("Label jobs full: labels of month %1 not queued:%2"))
-                                 .arg(QString::fromLatin1(key))
-                                 .arg(serials));
+        if (err != 0) {
+            notQueued(key, serials, "job file not written");
+            continue;
         }
+        files.printJobBuffer = jobs[key];
+        int16_t logRec = 1, logErr = 0;
+        files.accessPrintJobFile(2, logRec, PrintJobFiles::kJobLog, logErr);
+        if (logErr != 0) qCWarning(lcStation) << "station" << s_ << ": label job not added to the job log";
     }
 }
 

@@ -248,6 +248,39 @@ TEST_F(SequencerStates, ParallelDosesAreBookedBeforeTheMainOne) {
     EXPECT_NEAR(table->cupGrams(11), 20.0, 0.06);
 }
 
+// Pending balance zero requests: of the other channel, the station stays in
+// state 11 and posts nothing; of its own, the parallel dose runs and the main
+// request waits in state 13.
+TEST_F(SequencerStates, ZeroRequestsHoldTheRequestsOfTheirChannel) {
+    startStation();
+    queue(3, 0);
+    line(3, 1, 21, 1.0f, 1);
+    queue(15, 0);
+    line(15, 1, 22, 30.0f, 1);
+    putBottle(1, 21);
+    putBottle(2, 22);
+    // Held pending (the balance reader would carry the request out).
+    int held = 2;
+    beforeMainLoop = [&] {
+        for (int c = 1; c <= 2; ++c) tables.stationZeroRequests[c + 4] = c == held ? 1.0f : 0.0f;
+    };
+    startRun(1, 3, 15);
+    ASSERT_TRUE(runUntil([&] { return state(1) == 11; }, 60));
+    runFor(5);
+    EXPECT_EQ(state(1), 11);
+    EXPECT_FALSE(posted(1) || posted(2));
+    held = 1;
+    runFor(5);
+    EXPECT_EQ(state(1), 13);
+    EXPECT_TRUE(posted(2));
+    EXPECT_FALSE(posted(1));
+    held = 0;
+    ASSERT_TRUE(runUntil([&] { return posted(1); }, 5));
+    EXPECT_TRUE(posted(2));  // the main dose starts while the parallel one runs
+    ASSERT_TRUE(runToEnd(1));
+    EXPECT_NEAR(table->cupGrams(15), 30.0, kTolerance + 0.011);
+}
+
 TEST_F(SequencerStates, TheParallelDoseTakesNoBottleTheMainPickRefuses) {
     startStation();
     screen->sequencerServices.j100ddd = [](int16_t bottle, int16_t& result) { result = bottle == 22 ? -1 : 0; };
