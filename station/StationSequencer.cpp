@@ -711,16 +711,20 @@ bool StationSequencer::hasPostedDose() const {
     return st_.stationDosePosted[s_] == 1 || cell(20) > 0;
 }
 
-void StationSequencer::bookPostedDose() {
+bool StationSequencer::bookParallel() {
     const int p = int(cell(20));
-    if (p > 0) {
-        if (!requestDone(p)) return;
-        cell(20) = 0;
-        book(p, int(cell(19)));
-        cell(19) = 0;
-        t_.channelUseFlags[p] = 0;
-        t_.channelUseFlags[p + 4] = 0;
-    }
+    if (p <= 0) return true;
+    if (!requestDone(p)) return false;
+    cell(20) = 0;
+    book(p, int(cell(19)));
+    cell(19) = 0;
+    t_.channelUseFlags[p] = 0;
+    t_.channelUseFlags[p + 4] = 0;
+    return true;
+}
+
+void StationSequencer::bookPostedDose() {
+    if (!bookParallel()) return;
     if (st_.stationDosePosted[s_] != 1) return;
     const int c = int(cell(4));
     if (c < 1 || c > 4) {
@@ -745,15 +749,8 @@ void StationSequencer::finishMainBooking() {
 }
 
 void StationSequencer::state14() {
-    if (cell(20) > 0) {
-        const int p = int(cell(20));
-        if (!requestDone(p)) return;
-        cell(20) = 0;
-        book(p, int(cell(19)));
-        cell(19) = 0;
-        t_.channelUseFlags[p] = 0;
-        t_.channelUseFlags[p + 4] = 0;
-    }
+    // The parallel request is booked first, the main one only after it.
+    if (!bookParallel()) return;
     const int c = int(cell(4));
     const int valve = int(cell(5));
     if (valve >= 1 && valve <= 13 && t_.outputTimers[t_.outputCount + valve] != 0) {

@@ -136,6 +136,8 @@ private:
     // Ends a request whose dose never started within its time limit.
     void watchFirstShot(int ch);
     bool requestDone(int ch);
+    // Books the parallel request once it is done; false while it runs.
+    bool bookParallel();
     void book(int ch, int row);
     void finishMainBooking();
     void writeLabelJobs();

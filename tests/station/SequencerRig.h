@@ -17,33 +17,12 @@ class SequencerRig : public ::testing::Test, public StationMachine {
 protected:
     // The ingredient database: code, kind ("D" or "A"), concentration %, bottle.
     void ingredients(const std::vector<Ingredient>& list) {
-        QByteArray all;
-        for (const auto& i : list) {
-            IngredientRecord r;
-            r.setName(i.code);
-            r.setKind(i.kind);
-            r.setUnit(i.unit);
-            r.setUnitPrice(i.price);
-            r.setPair(1, i.conc, i.bottle);
-            all += r.bytes;
-        }
-        writeBytes(IngredientDatabase::systemPath(), all);
+        writeBytes(IngredientDatabase::systemPath(), ingredientBytes(list));
     }
     // A recipe in the main store at `record`, queued into cup slot `slot`
     // and loaded by the job table.
     void loadRecipe(int16_t slot, int16_t record, const Recipe& r) {
-        RecipeRecord rec;
-        rec.code = r.code;
-        rec.material = r.material;
-        rec.fabricWeight = r.weight;
-        rec.totalBath = r.bath;
-        rec.water = r.water;
-        rec.technician = r.technician;
-        for (size_t n = 0; n < r.lines.size() && n < 15; ++n) {
-            rec.ingredientCodes[n] = r.lines[n].code;
-            rec.nominalAmounts[n] = r.lines[n].amount;
-        }
-        screen->recipes.recipeBuffer = RecipeRecord::decode(rec.encode());
+        screen->recipes.recipeBuffer = recipeRecordOf(r);
         int16_t no = record, err = 0;
         screen->recipes.accessRecipeStore(RecipeStore::kWrite, no, RecipeStore::kMain, err);
         ASSERT_EQ(err, 0);
