@@ -380,6 +380,26 @@ TEST_F(SequencerStates, A996OnAWaterBottleMovesTheWaterGroupOn) {
     EXPECT_TRUE(called("DSccbt2 0 0"));  // a water-bottle dose is logged with row 0
 }
 
+// A water-bottle candidate that the pick drops (the bottle must not be
+// used) leaves no water slot on its channel, so no later dose there is
+// booked as water.
+TEST_F(SequencerStates, ADroppedWaterBottleCandidateLeavesNoWaterSlot) {
+    QV09E& e = startStation();
+    e.sequencerServices.j100ddd = [](int16_t bottle, int16_t& result) { result = bottle == 31 ? -1 : 0; };
+    tables.waterGroupSides = "1 ";
+    tables.waterBottleGroups[1] = 31;
+    tables.waterBottleGroups[21] = 1;
+    queue(3, 20.0f);
+    putBottle(1, 31);
+    startRun(1, 3, 3);
+    e.state.stationDoseIssued[1] = 1;
+    int16_t seen = 0;
+    eachTick = [&] { seen = std::max(seen, e.state.channelWaterSlot[1]); };
+    runFor(10);
+    EXPECT_EQ(seen, 0);
+    EXPECT_FALSE(posted(1));
+}
+
 // A balance that never settles before the first shot: the dose ends as a
 // time limit once its limit has passed, with what was weighed (nothing).
 TEST_F(SequencerStates, ADoseThatNeverStartsEndsAtItsTimeLimit) {
