@@ -5,12 +5,16 @@
 #include "platform/Values.h"
 #include "station/AnomalyReporting.h"
 #include "station/BottleChecks.h"
+#include "station/DosingDialog.h"
+#include "station/QV09E_PanelsView.h"
+#include "station/QV09H.h"
 #include "station/QV09E_BottleChecksView.h"
 #include "station/JobTable.h"
 #include "station/JobTableSave.h"
 #include "station/QV09E_JobsView.h"
 #include "station/QueueOrder.h"
 #include "station/StoreBrowser.h"
+#include "station/TX3507E.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
@@ -48,12 +52,8 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     Text1.onLostFocus([this](int i) { Text1_LostFocus(i); });
 
     Timer1.onTimer([this] { Timer1_Timer(); });
-    Timer2.onTimer([this] {
-        if (later.Timer2_Timer) later.Timer2_Timer();
-    });
-    Timer3.onTimer([this] {
-        if (later.Timer3_Timer) later.Timer3_Timer();
-    });
+    Timer2.onTimer([this] { Timer2_Timer(); });
+    Timer3.onTimer([this] { Timer3_Timer(); });
     Timer5.onTimer([this] {
         if (later.Timer5_Timer) later.Timer5_Timer();
     });
@@ -61,6 +61,8 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     setUpBottleChecks();
     // Finished slots go to archiving from the job table's refresh.
     setSlotArchiving(archiving());
+
+    setUpPanels();
 
     // Station sequencer: the bottle checks, the anomaly reporting and the
     // handlers of this screen it calls.
@@ -75,6 +77,8 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     seq.PRINT2 = [this](int16_t& first, int16_t& last) { PRINT2(first, last); };
     seq.print3 = [this](int16_t slot, int16_t line) { print3(slot, line); };
     seq.saveJobTable = [this] { jobTableSave().save(state); };
+    seq.showDoseDialog = [this](int16_t channel) { showDosingDialog(channel); };
+    seq.bbbtt180a = [this] { bbbtt180a(); };
     auto heldModes = std::make_shared<std::pair<int16_t, int16_t>>();
     seq.holdBrowserModes = [this, heldModes](bool hold) {
         if (hold) {

@@ -830,7 +830,10 @@ void StationSequencer::book(int ch, int row) {
     view_.setCaption(L::Label19, ch - 1,
                      pic(st_.channelWeights[ch] - st_.channelWeights[ch + 4] - st_.supervisorState[10], "##0.00"));
     const float percent = deviation / target * 100;
-    if (deviation > kLogGrams && percent > kLogPercent && svc_.DSccbt2)
+    // A dose the operator cancelled in its window is no anomaly.
+    const bool cancelled = st_.channelDoseCancelled[ch] == 1;
+    st_.channelDoseCancelled[ch] = 0;
+    if (!cancelled && deviation > kLogGrams && percent > kLogPercent && svc_.DSccbt2)
         svc_.DSccbt2(int16_t(R), int16_t(b_), int16_t(water ? 0 : row));
     if (svc_.saveJobTable) svc_.saveJobTable();
 }

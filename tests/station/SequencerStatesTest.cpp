@@ -1,5 +1,6 @@
 #include "tests/station/SequencerRig.h"
 
+#include "machine/DosingController.h"
 #include "sim/BalanceModel.h"
 #include "store/PrintJobFiles.h"
 
@@ -398,6 +399,27 @@ TEST_F(SequencerStates, ADroppedWaterBottleCandidateLeavesNoWaterSlot) {
     runFor(10);
     EXPECT_EQ(seen, 0);
     EXPECT_FALSE(posted(1));
+}
+
+// The operator cancels a dose in its window: the grams weighed so far are
+// booked, no anomaly record is written, and the line stays open.
+TEST_F(SequencerStates, ACancelledDoseIsBookedWithoutAnAnomalyRecord) {
+    QV09E& e = startStation();
+    queue(3, 0);
+    line(3, 1, 21, 8.0f, 1);
+    putBottle(1, 21);
+    startRun(1, 3, 3);
+    ASSERT_TRUE(runUntil([&] { return posted(1) && tables.doseCell(1, dose::kShots) >= 1; }, 60));
+    tables.doseCell(1, dose::kFlag) = DosingController::kCancelFlag;  // as the window's cancel does
+    e.doseCancelled(1);
+    ASSERT_TRUE(runUntil([&] { return dispensed(3, 1) > 0; }, 60));
+    EXPECT_LT(dispensed(3, 1), 7.9f);
+    EXPECT_NEAR(table->cupGrams(3), dispensed(3, 1), 0.02);
+    EXPECT_EQ(anomalyRecords(), 0);
+    EXPECT_EQ(e.state.channelDoseCancelled[1], 0);
+    EXPECT_EQ(e.state.channelBlockedBottle[1], 21);
+    runFor(10);
+    EXPECT_NE(state(1), 0);
 }
 
 // A balance that never settles before the first shot: the dose ends as a
