@@ -19,11 +19,14 @@
 #include "platform/forms/QtWindowManager.h"
 #include "platform/forms/ScreenRegistry.h"
 #include "station/OperatorCommandsIdle.h"
+#include "reports/ReportScreens.h"
+#include "reports/ReportServices.h"
 #include "sim/DosingModels.h"
 #include "sim/MachineProfile.h"
 #include "sim/PlcSimulator.h"
 #include "sim/UnitModel.h"
 #include "setup/AccessCodes.h"
+#include "setup/QV09A5.h"
 #include "setup/SetupScreen.h"
 #include "setup/SetupScreens.h"
 #include "station/HiddenController.h"
@@ -139,11 +142,15 @@ int main(int argc, char** argv) {
         const qv::AccessCodes accessCodes(config);
         qv::ScreenRegistry screens(windows);
         qv::registerSetupScreens(screens, windows, {tables, store, clock, accessCodes, screens});
+        qv::HistoryHandBack historyHandBack;
+        qv::HistoryBrowserHooks historyHooks;
+        qv::registerReportScreens(screens, windows, {{tables, store, clock, accessCodes, screens}, historyHandBack, historyHooks});
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
         mainScreen.later.screenAvailable = [&](const QString& name) { return screens.contains(name); };
         mainScreen.later.showScreen = [&](const QString& name) { screens.show(name); };
         mainScreen.later.idleMachine = [&] { qv::sendMachineIdle(plc.link(), tables, timebase); };
+        qv::plugScheduledBalanceCheck(mainScreen.later, screens);
         mainScreen.show();
         // The simulated machine takes the build the settings name.
         if (simulatedUnits) simulatedUnits->setProfile(qv::profileOfOptionString(tables.optionString));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/Form.h"
+#include "station/StationSequencer.h"
 #include "station/StationState.h"
 #include "store/RecipeStore.h"
 #include "store/Cells.h"
@@ -60,7 +61,9 @@ struct MainScreenServices {
 // operator commands, the sequencers, the bottle supervisor, the prompt
 // timers) and by the setup screens. Each is skipped while not plugged in.
 struct MainScreenLaterWork {
-    std::function<void(int16_t)> DDCCWC;    // station sequencer, station 1 or 2
+    // Station sequencer, station 1 or 2: the real one runs while this is
+    // empty; tests that watch the main loop's order plug a recorder here.
+    std::function<void(int16_t)> DDCCWC;
     std::function<void(int16_t)> dctoBBTT;  // bottle supervisor
     std::function<void(int)> Label1_Click;  // status and operator panel
     std::function<void(int)> Label18_Click; // bottle panel views and water switches
@@ -73,10 +76,6 @@ struct MainScreenLaterWork {
     // Store browser: brings the queue side panel QV40 to the front.
     std::function<void()> raiseQueuePanel;
     // ---- Operator commands ----
-    // The station sequencer: a posted dose of station s not booked yet, and
-    // clearing its dose-issued cell at a start.
-    std::function<bool(int16_t)> hasPostedDose;
-    std::function<void(int16_t)> clearDoseIssued;
     // The registry of screens by form name: whether one is there, and
     // showing it modeless. Unset: every such screen is not available.
     std::function<bool(const QString&)> screenAvailable;
@@ -160,6 +159,8 @@ public:
     TextBoxArray Text1{*this, QStringLiteral("Text1")};
     // Tells the operator that no PLC port opened or that the PLC does not answer.
     LabelArray LinkBanner{*this, QStringLiteral("LinkBanner")};
+    // Station sequencer: a notice per station (1, 2) the operator must see.
+    LabelArray SequencerNotice{*this, QStringLiteral("SequencerNotice")};
 
     FormTimer Timer1{*this, QStringLiteral("Timer1")};
     FormTimer Timer2{*this, QStringLiteral("Timer2")};
@@ -243,9 +244,6 @@ public:
     // to the front.
     void showQueuePanel();
     void raiseQueuePanel();
-    // End of a run with recipes still queued: opens a closed panel and makes
-    // it ask for attention.
-    void queueWaitingAlarm();
 
     // ---- Dosing dialogs, prompt timers and bottle panel ------------------
     // The dosing progress windows (QV09E_PanelsView.cpp). A station shows
@@ -271,6 +269,11 @@ public:
     // posted in statusRecipeNumber.
     void showRecipeStatus();
 
+    // ---- Station sequencer -----------------------------------------------
+    // What the sequencers call of other station work; empty entries do nothing.
+    SequencerServices sequencerServices;
+    StationSequencer& sequencer(int station);
+
 protected:
     void design() override;
 
@@ -295,6 +298,12 @@ private:
     void balanceCheckScheduler(float t);
     void pollRecipeEntry(float t);
     void showChannel(int h);
+
+    // Station sequencer: the controls it sees, one sequencer per station;
+    // the booking of a dose left posted by a stop.
+    void bookStoppedDose(int station);
+    std::unique_ptr<SequencerView> sequencerView_;
+    std::unique_ptr<StationSequencer> sequencers_[2];
 
     MachineTables& t_;
     Store& store_;

@@ -5,6 +5,7 @@
 #include "station/OperatorCommands.h"
 #include "station/QV09E_CommandsView.h"
 #include "station/QueueOrder.h"
+#include "station/StationSequencer.h"
 #include "station/QV40.h"
 #include "station/StoreBrowser.h"
 #include "store/MachineTables.h"
@@ -34,10 +35,9 @@ void QV09E::setUpCommands() {
     c.prints1 = [this] { prints1(); };
     c.prints1del = [this] { prints1del(); };
     c.raiseQueuePanel = [this] { raiseQueuePanel(); };
-    c.hasPostedDose = [this](int16_t s) { return later.hasPostedDose && later.hasPostedDose(s); };
-    c.clearDoseIssued = [this](int16_t s) {
-        if (later.clearDoseIssued) later.clearDoseIssued(s);
-    };
+    // A stand-in sequencer (tests) has no doses of its own.
+    c.hasPostedDose = [this](int16_t s) { return !later.DDCCWC && sequencer(s).hasPostedDose(); };
+    c.clearDoseIssued = [this](int16_t s) { state.stationDoseIssued[s] = 0; };
     c.screenAvailable = [this](const QString& name) { return later.screenAvailable && later.screenAvailable(name); };
     c.showScreen = [this](const QString& name) {
         if (later.showScreen) later.showScreen(name);
@@ -69,12 +69,6 @@ void QV09E::showQueuePanel() {
     if (state.queuePanelSetting != 40) return;
     state.queuePanelState = 1;
     queuePanel_->show();
-}
-
-void QV09E::queueWaitingAlarm() {
-    if (!state.queueHasEntries()) return;
-    if (state.queuePanelState == 0) showQueuePanel();
-    state.queuePanelFlags[5] = 999;
 }
 
 void QV09E::raiseQueuePanel() {
