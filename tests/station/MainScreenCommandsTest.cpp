@@ -78,6 +78,24 @@ TEST_F(MainScreenCommands, TheWindowsCloseBoxKeepsTheProgramWhenTheOperatorSaysN
     EXPECT_EQ(wm.recordedAlerts().shown().size(), 1u);
 }
 
+TEST_F(MainScreenCommands, StopWaitsForTheSequencersPostedDoseBeforeTheStationMayStartAgain) {
+    QV09E& e = started();
+    e.later.DDCCWC = {};  // the real sequencers
+    e.state.stationRunState[1] = 11;
+    e.Command1[1].setEnabled(false);
+    e.state.stationDosePosted[1] = 1;
+    e.Command1_Click(2);
+    EXPECT_TRUE(e.operatorCommands().stopping(1));
+    EXPECT_FALSE(e.Command1[1].enabled());
+    tick();
+    EXPECT_TRUE(e.operatorCommands().stopping(1));
+    e.state.stationDosePosted[1] = 0;  // booked
+    tick();
+    EXPECT_FALSE(e.operatorCommands().stopping(1));
+    EXPECT_TRUE(e.Command1[1].enabled());
+    EXPECT_TRUE(e.Command2[0].enabled());
+}
+
 TEST_F(MainScreenCommands, EndWithNothingRunningEndsWithoutAsking) {
     QV09E& e = started();
     e.Command1_Click(0);
