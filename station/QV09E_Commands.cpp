@@ -25,6 +25,9 @@ void QV09E::setUpCommands() {
     f.Label1_Click = [this](int i) { Label1_Click(i); };
     f.Label18_Click = [this](int i) { Label18_Click(i); };
     f.raiseQueuePanel = [this] { raiseQueuePanel(); };
+    // The browser's cup click keeps to the same rules as TO.
+    storeBrowser().calls.slotTakesRecipe = [this](int slot) { return filling_->slotTakesRecipe(slot); };
+    storeBrowser().calls.mayEmptySlot = [this](int slot) { return filling_->mayEmptySlot(slot); };
 
     commands_ = std::make_unique<OperatorCommands>(state, t_, store_, recipes, clock_, launcher_, stationRunStart,
                                                    *commandsView_, *filling_);
