@@ -164,16 +164,9 @@ bool QV09D::saveShelfLives() {
     for (int r = 0; r < kRows; ++r) {
         const int n = rowPosition(r);
         if (n > kShelfRecords) continue;  // file 87 serves the rack bottles only
-        try {
-            QByteArray rec = padded(store.settings.readText(kBottleDateFile, int16_t(n)));
-            rec.replace(16, 4, shelfLifeField(Text2[r].text()));
-            store.settings.writeText(kBottleDateFile, int16_t(n), rec);
-        } catch (const std::exception& e) {
-            report(QStringLiteral("SAVE FAILED: QV87.DAT record %1 was not written (%2); nothing of this page's positions was saved.")
-                       .arg(n)
-                       .arg(QString::fromLocal8Bit(e.what())));
+        if (!rewriteBottleDate(n, 16, shelfLifeField(Text2[r].text()),
+                               QStringLiteral("SAVE FAILED: QV87.DAT record %1 was not written (%2); nothing of this page's positions was saved.")))
             return false;
-        }
     }
     return true;
 }
@@ -241,18 +234,23 @@ void QV09D::showBottleData(int r, int n) {
     Label2[r].setCaption(lastUseText(rec56));
 }
 
+bool QV09D::rewriteBottleDate(int n, int offset, const QByteArray& field, const QString& failure) {
+    try {
+        QByteArray rec = padded(store.settings.readText(kBottleDateFile, int16_t(n)));
+        rec.replace(offset, field.size(), field);
+        store.settings.writeText(kBottleDateFile, int16_t(n), rec);
+        return true;
+    } catch (const std::exception& e) {
+        report(failure.arg(n).arg(QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+}
+
 void QV09D::clearRefillStamps() {
     for (int n = 1; n <= kShelfRecords; ++n) {
-        try {
-            QByteArray rec = padded(store.settings.readText(kBottleDateFile, int16_t(n)));
-            rec.replace(0, 16, QByteArray(16, ' '));
-            store.settings.writeText(kBottleDateFile, int16_t(n), rec);
-        } catch (const std::exception& e) {
-            report(QStringLiteral("DEL FAILED: QV87.DAT record %1 was not written (%2); the refill stamps before it are blank.")
-                       .arg(n)
-                       .arg(QString::fromLocal8Bit(e.what())));
+        if (!rewriteBottleDate(n, 0, QByteArray(16, ' '),
+                               QStringLiteral("DEL FAILED: QV87.DAT record %1 was not written (%2); the refill stamps before it are blank.")))
             break;
-        }
     }
     PRINT96(0);
 }

@@ -69,6 +69,8 @@ private:
     void showPage();
     void showBottleData(int r, int n);
     void clearRefillStamps();
+    // Replaces characters offset.. of settings file 87 record n; false (reported with `failure`) when it fails.
+    bool rewriteBottleDate(int n, int offset, const QByteArray& field, const QString& failure);
     void shelfKeyPress(int index, int& key);
     static QString numberText(double v, const char* picture);
 
