@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Logging.h"
 #include "platform/Values.h"
+#include "station/BottleSupervisor.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
@@ -42,9 +43,8 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     Timer3.onTimer([this] {
         if (later.Timer3_Timer) later.Timer3_Timer();
     });
-    Timer5.onTimer([this] {
-        if (later.Timer5_Timer) later.Timer5_Timer();
-    });
+    Timer5.onTimer([this] { Timer5_Timer(); });
+    makeSupervisor();
 }
 
 QV09E::~QV09E() = default;

@@ -2,17 +2,20 @@
 
 #include "platform/forms/Form.h"
 #include "station/StationState.h"
+#include "station/SupervisorView.h"
 #include "store/Cells.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace qv {
 
 class Clock;
 class HiddenController;
+class BottleSupervisor;
 class Launcher;
 class Store;
 class Yielder;
@@ -38,7 +41,6 @@ struct MainScreenServices {
 struct MainScreenLaterWork {
     std::function<void(int16_t)> PRINT55;   // cup grid colours
     std::function<void(int16_t)> DDCCWC;    // station sequencer, station 1 or 2
-    std::function<void(int16_t)> dctoBBTT;  // bottle supervisor
     std::function<void(int)> Label1_Click;  // status and operator panel
     std::function<void(int)> Label3_Click;  // store browser: rack
     std::function<void(int)> Label4_Click;  // store browser: store selectors and modes
@@ -50,7 +52,6 @@ struct MainScreenLaterWork {
     std::function<void(int)> Text1_LostFocus;
     std::function<void()> Timer2_Timer;
     std::function<void()> Timer3_Timer;
-    std::function<void()> Timer5_Timer;
     // Shows the balance check screen QV09A5 modeless; without it the
     // scheduled check is not started.
     std::function<void()> showBalanceCheck;
@@ -157,6 +158,14 @@ public:
     // The arrays the station's work shares.
     StationState state;
 
+    // ---- Bottle supervisor ----------------------------------------------
+    // What the supervisor calls in the bottle checks, the operator panel,
+    // anomaly reporting and the station sequencer; plugged in as they come.
+    SupervisorCalls supervisorCalls;
+    BottleSupervisor& supervisor() { return *supervisor_; }
+    void Timer5_Timer();
+    void swap99();
+
 protected:
     void design() override;
 
@@ -179,6 +188,8 @@ private:
     void balanceCheckScheduler(float t);
     void pollRecipeEntry(float t);
     void showChannel(int h);
+    // Builds the bottle supervisor on this screen's view (QV09E_SupervisorView.cpp).
+    void makeSupervisor();
 
     MachineTables& t_;
     Store& store_;
@@ -188,6 +199,8 @@ private:
     HiddenController& controller_;
     bool linked_ = false;
     bool balanceCheckMissingLogged_ = false;
+    std::unique_ptr<SupervisorView> supervisorView_;
+    std::unique_ptr<BottleSupervisor> supervisor_;
 };
 
 }  // namespace qv

@@ -45,8 +45,4 @@ void QV09E::DDCCWC(int16_t station) {
     if (later.DDCCWC) later.DDCCWC(station);
 }
 
-void QV09E::dctoBBTT(int16_t unused) {
-    if (later.dctoBBTT) later.dctoBBTT(unused);
-}
-
 }  // namespace qv
