@@ -34,29 +34,55 @@
 #ifndef QV09_DATA_DIR
 #define QV09_DATA_DIR ""
 #endif
+#ifndef QV09_VERSION
+#define QV09_VERSION "0"
+#endif
 
 int main(int argc, char** argv) {
     // With TZ unset the C library re-reads the zone file at every local-time
     // conversion; naming it once keeps the 10 ms cycles cheap.
     if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("qv09"));
-    QApplication::setOrganizationName(QStringLiteral("qv09"));
+    QCoreApplication::setApplicationName(QStringLiteral("qv09"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QV09_VERSION));
 
-    const qv::ProgramOptions options =
-        qv::parseProgramOptions(app, QStringLiteral("Operator program of the laboratory dye dispensing machine."));
+    // The command line is read before the GUI starts: --help, --version and
+    // bad options answer without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const qv::ProgramOptions options = qv::parseProgramOptions(
+        arguments, QStringLiteral("Operator program of the laboratory dye dispensing machine."), QStringLiteral(QV09_VERSION));
+    switch (options.outcome) {
+    case qv::ProgramOptions::Outcome::Help:
+    case qv::ProgramOptions::Outcome::Version:
+        std::fputs(options.message.toLocal8Bit().constData(), stdout);
+        return 0;
+    case qv::ProgramOptions::Outcome::Error:
+        std::fprintf(stderr, "qv09: %s\n", options.message.toLocal8Bit().constData());
+        return 2;
+    case qv::ProgramOptions::Outcome::Run: break;
+    }
     const bool simulated = options.port.compare(QLatin1String("sim"), Qt::CaseInsensitive) == 0;
     const std::optional<int16_t> comPort = qv::comPortOption(options.port);
     if (!options.port.isEmpty() && !simulated && !comPort) {
         std::fprintf(stderr, "qv09: --port takes COMn or sim\n");
         return 2;
     }
+    if (options.configGiven) {
+        if (const QString problem = qv::Config::problemWith(options.configFile); !problem.isEmpty()) {
+            std::fprintf(stderr, "qv09: %s\n", problem.toLocal8Bit().constData());
+            return 2;
+        }
+    }
 
+    QApplication app(argc, argv);
     qv::Config config(options.configFile);
     try {
         qv::DataRoot root(qv::chooseDataRoot(options, config));
         qv::installLogFile(root.root() + QStringLiteral("/qv09.log"));
-        qCInfo(lcApp) << "data root" << root.root() << "link" << (simulated ? QStringLiteral("simulator") : options.port);
+        if (root.created()) qCInfo(lcApp) << "created a new data root at" << root.root();
+        qCInfo(lcApp).noquote() << "data root" << root.root() << "configuration" << options.configFile << "link"
+                                << (simulated ? QStringLiteral("the built-in simulator")
+                                    : options.port.isEmpty() ? QStringLiteral("as the settings say") : options.port);
 
         const QString messageSources = config.value(QStringLiteral("messages/sourceDir"), QStringLiteral(QV09_DATA_DIR "/messages")).toString();
         try {
@@ -86,6 +112,7 @@ int main(int argc, char** argv) {
         }
         qv::QV09PLC plc(tables, store.settings, *port, clock, yielder, timebase, [&] { store.loadMachineSettings(tables); });
         if (comPort) plc.setPortOverride(*comPort);
+        plc.setSimulatedLink(simulated);
         qv::MessageBoxAlert alert;
         const auto motion = qv::attachMotion(plc, tables, clock, timebase, yielder, alert,
                                              [&](int16_t n) { return store.messages.message(n); });
@@ -93,6 +120,8 @@ int main(int argc, char** argv) {
         const auto sequences = qv::attachSequences(plc, tables, motion->units, clock, alert, store.settings,
                                                    [&](qv::MachineTables& t) { store.loadMachineSettings(t); });
         qv::CycleTimerDriver cycleTimer(plc);
+        // A quit asked for while the PLC is silent must not wait out its time-outs.
+        plc.link().setQuitRequest(qv::quitRequested);
         qv::PlcController controller(plc, [&] { return cycleTimer.start(); });
 
         qv::DetachedProcessStarter starter;
@@ -105,7 +134,7 @@ int main(int argc, char** argv) {
         // The simulated machine takes the build the settings name.
         if (simulatedUnits) simulatedUnits->setProfile(qv::profileOfOptionString(tables.optionString));
         if (!mainScreen.machineLinked()) qCWarning(lcApp) << "no PLC port opened: the machine is not running";
-        else qCInfo(lcApp) << "machine link on COM" << controller.portInUse();
+        else qCInfo(lcApp).noquote() << "machine link on" << plc.linkName();
         qv::quitOnSignals();
         return app.exec();
     } catch (const qv::FileError& e) {

@@ -74,12 +74,16 @@ void BalanceReader::track(int b, std::optional<float> reading, float now) {
     if (!reading) {
         // No fresh sample: the last reading stays, but old samples must not
         // keep the balance stable for long.
-        if (elapsedSince(sampleTime, now) > kStaleIntervals * interval &&
-            t_.balanceCell(b, balance::kStatus) != balance::kUnstable) {
-            qCWarning(lcMachine) << "balance" << b << "has had no fresh sample for"
-                                 << elapsedSince(sampleTime, now) << "s: unstable";
+        if (!(elapsedSince(sampleTime, now) > kStaleIntervals * interval)) return;
+        if (t_.balanceCell(b, balance::kStatus) != balance::kUnstable) {
+            if (lastSampleMs_[b])
+                qCWarning(lcMachine) << "balance" << b << "has had no fresh sample for"
+                                     << double(clock_.now().toMSecsSinceEpoch() - *lastSampleMs_[b]) / 1000.0
+                                     << "s: unstable";
+            else
+                qCWarning(lcMachine) << "balance" << b << "has no sample yet: unstable";
         }
-        if (elapsedSince(sampleTime, now) > kStaleIntervals * interval) resetBalanceReadings(t_, b);
+        resetBalanceReadings(t_, b);
         return;
     }
 
@@ -101,6 +105,7 @@ void BalanceReader::track(int b, std::optional<float> reading, float now) {
     }
     t_.balanceCell(b, balance::kStatus) = status;
     sampleTime = now;
+    lastSampleMs_[b] = clock_.now().toMSecsSinceEpoch();
 }
 
 void BalanceReader::sendStationZeroRequests(float now) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -50,6 +52,10 @@ private:
     MachineTables& t_;
     PlcLink& link_;
     const Clock& clock_;
+    // When each balance took its last sample (clock milliseconds), for the log:
+    // the time of day in its row says nothing of a sample older than a day or
+    // of one never taken.
+    std::array<std::optional<qint64>, kBalances + 1> lastSampleMs_{};
 };
 
 }  // namespace qv

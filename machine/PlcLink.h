@@ -3,8 +3,12 @@
 #include "machine/PlcFrame.h"
 
 #include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <optional>
 
 namespace qv {
 
@@ -19,21 +23,39 @@ class Yielder;
 // Before each request the input still pending is thrown away, and a reply is
 // taken only when it is well framed (expected length, STX, ETX, checksum);
 // otherwise the exchange's errorFlag is 1 and a read leaves plcBuffer as it
-// was, so that the caller keeps its last good values. After a time-out the
-// next exchange of the same reply length waits out its whole reply time, so
-// that a late reply followed by its own is not taken for its own.
+// was, so that the caller keeps its last good values.
+//
+// A reply carries no address, so a late one would pass for the next
+// request's. After a reply that timed out or was refused, the next request
+// therefore waits until the line has been quiet for that reply's length in
+// characters (plus a margin), throwing away what comes meanwhile.
+//
+// Reply time-outs and back-offs are measured on the monotonic timebase, so
+// midnight changes nothing; plcTimeoutTime keeps the time of day as before.
+//
+// While the link keeps failing its waits yield to the event loop, so the
+// program stays responsive. Once the program is asked to quit, back-offs and
+// quiet waits end at once and all reply waits together get kQuitWaitBudget.
 class PlcLink {
 public:
     static constexpr float kReplyTimeout = 0.35f;  // s
     static constexpr float kBackoff = 0.35f;       // s
     static constexpr int kBackoffSliceMs = 5;       // pause between yields of the back-off
+    static constexpr int kWaitSliceMs = 5;          // longest single wait inside an exchange
+    static constexpr qint64 kCharNs = 10'000'000'000LL / 19200;  // a character at 19200 baud, 7E1
+    static constexpr qint64 kQuietMarginNs = 20'000'000;         // PLC turnaround and scheduling slack
+    static constexpr float kSilentAfter = 2.0f;     // s of failed exchanges before the link is silent
+    static constexpr float kQuitWaitBudget = 0.5f;  // s of reply waits left once a quit is asked for
 
-    // `pause` paces the back-off between its yields.
-    PlcLink(SerialPort& port, const Clock& clock, Yielder& yielder, Timebase& pause);
+    // `time` is the monotonic clock of the waits and paces them.
+    PlcLink(SerialPort& port, const Clock& clock, Yielder& yielder, Timebase& time);
+
+    // Tells the link whether the program has been asked to quit.
+    void setQuitRequest(std::function<bool()> quitRequested) { quitRequested_ = std::move(quitRequested); }
 
     // Element 0: the COM port in use (0 = none); 1..n: the values of an exchange.
     PlcBuffer plcBuffer;
-    // Time of day of the last reply time-out; arms the back-off.
+    // Time of day of the last reply time-out.
     float plcTimeoutTime = 0;
 
     // command 51 reads count items from firstRegister into plcBuffer(1..count),
@@ -55,6 +77,12 @@ public:
     bool openPort(int16_t comPort);
     SerialPort& port() { return port_; }
 
+    // Whether every exchange has failed for more than kSilentAfter seconds,
+    // and why, for the operator ("no reply on COM2"); empty while the link
+    // answers.
+    bool silent() const;
+    QString silenceReason() const;
+
     // What happened to the last exchange, and counts for the diagnostics.
     ReplyFault lastFault() const { return lastFault_; }
     long exchanges() const { return exchanges_; }
@@ -63,16 +91,32 @@ public:
 
 private:
     void backOff();
-    void noteResult(const QByteArray& commandText, int16_t firstRegister, bool serialError);
+    void awaitQuietLine();
+    bool awaitReply(int expected, qint64 t0);
+    // Waits for input at most `ms`, yielding first while the link fails.
+    void waitSlice(qint64 ms);
+    bool quitting();
+    void noteResult(const QByteArray& commandText, int16_t firstRegister, bool serialError, qint64 startNs);
+    QString portName() const;
 
     SerialPort& port_;
     const Clock& clock_;
     Yielder& yielder_;
-    Timebase& pause_;
+    Timebase& time_;
+    std::function<bool()> quitRequested_;
+    std::optional<qint64> quitSeenNs_;     // when the link first saw the quit request
+    std::optional<qint64> lastTimeoutNs_;  // arms the back-off
+    int staleChars_ = 0;                   // a refused reply of this length may still be coming
     ReplyFault lastFault_ = ReplyFault::None;
+    bool lastSerialError_ = false;
     bool failing_ = false;
-    bool lastTimedOut_ = false;  // the last exchange's reply may still come
-    int lastExpected_ = 0;       // and would have this length
+    qint64 failingSinceNs_ = 0;  // start of the first exchange of the failing run
+    // The log's view: trouble lasts until the link has answered for kSilentAfter.
+    bool troubleLogged_ = false;
+    bool silenceLogged_ = false;
+    qint64 troubleSinceNs_ = 0;
+    qint64 lastFailureNs_ = 0;
+    long failedInTrouble_ = 0;
     long exchanges_ = 0;
     long failed_ = 0;
     long timeouts_ = 0;

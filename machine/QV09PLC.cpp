@@ -4,6 +4,7 @@
 
 #include "platform/Logging.h"
 #include "platform/Values.h"
+#include "platform/serial/SerialPort.h"
 #include "store/MachineTables.h"
 #include "store/SettingsDatabase.h"
 #include "store/SettingsRecordMap.h"
@@ -60,37 +61,64 @@ void QV09PLC::Form_Load() {
 }
 
 void QV09PLC::choosePort() {
-    int16_t p = 0;
-    if (portOverride_) {
-        p = *portOverride_;
-    } else if (!step("port setting", [&] {
-                   p = toInt16(settings_.readValue(settings::kGeneralFile, settings::general::kSerialPort, 2));
-               })) {
-        p = 0;
-    }
     link_.plcBuffer[0] = 0;
+    if (portOverride_) {
+        // The operator named this port: no other is tried in its place.
+        if (attemptPort(*portOverride_)) {
+            link_.plcBuffer[0] = *portOverride_;
+        } else {
+            qCWarning(lcMachine).noquote()
+                << QStringLiteral("the port given on the command line, COM%1, did not open: the machine cycle does not run")
+                       .arg(*portOverride_);
+        }
+        return;
+    }
+    int16_t p = 0;
+    if (!step("port setting", [&] {
+            p = toInt16(settings_.readValue(settings::kGeneralFile, settings::general::kSerialPort, 2));
+        }))
+        p = 0;
     if (p < 0) {
         qCInfo(lcMachine) << "port setting" << p << ": no PLC link, the machine cycle does not run";
         return;
     }
-    auto attempt = [&](int16_t n) {
-        bool ok = false;
-        step("port attempt", [&] { ok = link_.openPort(n); });
-        return ok;
-    };
     if (p > 0) {
         link_.plcBuffer[0] = p;
-        if (!attempt(p)) link_.plcBuffer[0] = 0;
+        if (!attemptPort(p)) link_.plcBuffer[0] = 0;
     }
     if (link_.plcBuffer[0] == 0) {
         for (int16_t n = kFirstScannedPort; n >= 1; --n) {
-            if (attempt(n)) {
+            if (attemptPort(n)) {
                 link_.plcBuffer[0] = n;
                 break;
             }
         }
     }
     if (link_.plcBuffer[0] == 0) qCWarning(lcMachine) << "no serial port opened: the machine cycle does not run";
+}
+
+// One attempt, logged once: the reason when it fails, the link when it opens.
+bool QV09PLC::attemptPort(int16_t n) {
+    QString why;
+    bool ok = false;
+    step("port attempt", [&] { ok = link_.port().open(n, &why); });
+    if (!ok) {
+        // The port of the settings is tried again in the scan; its failure is told once.
+        if (failedPorts_.insert(n).second)
+            qCInfo(lcMachine).noquote() << "port not opened:" << (why.isEmpty() ? QStringLiteral("COM%1").arg(n) : why);
+        return false;
+    }
+    if (simulated_)
+        qCInfo(lcMachine) << "PLC link on the built-in simulator";
+    else
+        qCInfo(lcMachine).noquote() << QStringLiteral("PLC link on COM%1").arg(n);
+    return true;
+}
+
+QString QV09PLC::linkName() const {
+    const int16_t n = portInUse();
+    if (n <= 0) return {};
+    return simulated_ ? QStringLiteral("the built-in simulator") : QStringLiteral("COM%1").arg(n);
 }
 
 std::optional<int16_t> comPortOption(const QString& option) {

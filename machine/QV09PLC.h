@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace qv {
 
@@ -31,9 +32,12 @@ public:
     QV09PLC(MachineTables& tables, SettingsDatabase& settings, SerialPort& port, const Clock& clock, Yielder& yielder,
             Timebase& pause, std::function<void()> loadMachineSettings);
 
-    // Takes the port number from the command line instead of settings file 44
-    // record 1 (the scan of COM20..COM1 still follows when it fails).
+    // A port named on the command line: only that port is tried, in place of
+    // settings file 44 record 1 and the scan of COM20..COM1.
     void setPortOverride(std::optional<int16_t> comPort) { portOverride_ = comPort; }
+    // The port stands for the built-in simulator: the log names it so, not
+    // by the COM number it was opened under.
+    void setSimulatedLink(bool simulated) { simulated_ = simulated; }
 
     // Load: settings, port choice, the timer, the handshake write.
     void Form_Load();
@@ -48,8 +52,12 @@ public:
     MachineSteps steps;
 
     PlcLink& link() { return link_; }
+    const PlcLink& link() const { return link_; }
     MachineCycle& cycle() { return cycle_; }
     int16_t portInUse() const { return int16_t(link_.plcBuffer[0]); }
+    // What the log and the operator call the open link: "COM3", "the built-in
+    // simulator", or empty without a link.
+    QString linkName() const;
     int16_t stopPollSetting() const { return cycle_.stopPollSetting; }
 
     static constexpr int16_t kFirstScannedPort = 20;
@@ -57,11 +65,14 @@ public:
 
 private:
     void choosePort();
+    bool attemptPort(int16_t comPort);
 
     MachineTables& t_;
     SettingsDatabase& settings_;
     std::function<void()> loadMachineSettings_;
     std::optional<int16_t> portOverride_;
+    bool simulated_ = false;
+    std::set<int16_t> failedPorts_;  // already logged
     PlcLink link_;
     MachineCycle cycle_;
 };

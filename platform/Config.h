@@ -15,6 +15,10 @@ public:
     // An empty path gives a configuration with no file (every value default).
     explicit Config(const QString& path = QString());
 
+    // Why the file at `path` cannot serve as the configuration (missing, not
+    // a file, unreadable, not INI), naming the path; empty when it can.
+    static QString problemWith(const QString& path);
+
     QVariant value(const QString& key, const QVariant& fallback = QVariant()) const;
     void setValue(const QString& key, const QVariant& v);
     QString path() const { return path_; }

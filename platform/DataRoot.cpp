@@ -8,7 +8,13 @@
 namespace qv {
 
 DataRoot::DataRoot(QString root) : root_(QDir::cleanPath(QDir(root).absolutePath())) {
+    const QFileInfo info(root_);
+    if (info.exists()) {
+        if (!info.isDir()) throw FileError(QStringLiteral("data root %1 is not a folder").arg(root_));
+        return;
+    }
     if (!QDir().mkpath(root_)) throw FileError(QStringLiteral("cannot create data root %1").arg(root_));
+    created_ = true;
 }
 
 QString DataRoot::map(QStringView systemPath) const { return resolve(systemPath, false); }

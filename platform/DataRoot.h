@@ -15,6 +15,8 @@ public:
     explicit DataRoot(QString root);
 
     const QString& root() const { return root_; }
+    // True when this object created the root folder (it did not exist).
+    bool created() const { return created_; }
 
     // The place of a file: its folders are found or created, the file itself
     // is matched if it exists and otherwise named as given (not created).
@@ -29,6 +31,7 @@ private:
     QString matchComponent(const QString& parent, const QString& name) const;
 
     QString root_;
+    bool created_ = false;
     mutable QHash<QString, QString> folderCache_;  // lower-case key -> real path
 };
 

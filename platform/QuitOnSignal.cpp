@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <atomic>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,12 +11,23 @@ namespace qv {
 
 namespace {
 int signalPipe[2] = {-1, -1};
+// Written by the signal handler: it must stay a lock-free atomic.
+std::atomic<bool> quitAsked{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onSignal(int) {
+    quitAsked.store(true, std::memory_order_relaxed);
     const char c = 1;
     [[maybe_unused]] auto n = ::write(signalPipe[0], &c, 1);
 }
 }  // namespace
+
+bool quitRequested() { return quitAsked.load(std::memory_order_relaxed); }
+
+void requestQuit() {
+    quitAsked.store(true, std::memory_order_relaxed);
+    QCoreApplication::exit(0);
+}
 
 void quitOnSignals() {
     if (signalPipe[0] >= 0) return;

@@ -1,5 +1,7 @@
 #include "sim/PlcSimulator.h"
 
+#include <QtGlobal>
+#include <exception>
 #include <stdexcept>
 
 namespace qv {
@@ -119,6 +121,7 @@ bool PlcSimulator::openPort(int comPort, QString* error) {
     opened_ = comPort;
     ++opens_;
     rx_.clear();
+    rxEtx_ = -1;
     tx_.clear();
     return true;
 }
@@ -126,6 +129,7 @@ bool PlcSimulator::openPort(int comPort, QString* error) {
 void PlcSimulator::closePort() {
     opened_.reset();
     rx_.clear();
+    rxEtx_ = -1;
     tx_.clear();
 }
 
@@ -136,15 +140,28 @@ void PlcSimulator::receive(QByteArrayView bytes, qint64 nowNs) {
         t += charNs_;
         if (c == kStx) {
             rx_ = QByteArray(1, kStx);  // a new frame starts; an unfinished one is dropped
+            rxEtx_ = -1;
             continue;
         }
         if (rx_.isEmpty()) continue;  // noise between frames
         rx_ += c;
-        const qsizetype etx = rx_.indexOf(kEtx);
-        if (etx >= 0 && rx_.size() == etx + 3) {
+        if (c == kEtx && rxEtx_ < 0) rxEtx_ = rx_.size() - 1;
+        if (rxEtx_ >= 0 && rx_.size() == rxEtx_ + 3) {
             const QByteArray frame = rx_;
             rx_.clear();
-            handleFrame(frame, t);
+            rxEtx_ = -1;
+            // Whatever a request holds, it costs that request and never the simulator.
+            try {
+                handleFrame(frame, t);
+            } catch (const std::exception& e) {
+                ++badRequests_;
+                qWarning("PLC simulator: request refused: %s", e.what());
+            }
+        } else if (rx_.size() > kMaxFrameLength) {
+            // A frame that never closes is cut, so garbage costs its length only.
+            rx_.clear();
+            rxEtx_ = -1;
+            ++badRequests_;
         }
     }
     rxLineFreeNs_ = t;
@@ -178,19 +195,26 @@ void PlcSimulator::handleFrame(const QByteArray& frame, qint64 completeNs) {
     ex.request = frame;
     QByteArray data;       // items of a write
     QByteArray replyData;  // items of a read
+    // The length field: the byte count 4 x items in two digits, three for
+    // runs of 64 items and more; 1..kMaxItems items.
+    auto itemCount = [](QByteArrayView field) -> std::optional<int> {
+        const auto len = hexField(field);
+        if (!len || *len == 0 || *len % 4 || *len / 4 > uint32_t(kMaxItems)) return std::nullopt;
+        return int(*len / 4);
+    };
     if (cmd == QByteArrayView("51")) {
-        const auto len = hexField(rest);
-        if (!len || *len == 0 || *len % 4) return bad();
+        if (rest.size() != 2 && rest.size() != 3) return bad();
+        const auto count = itemCount(rest);
+        if (!count) return bad();
         ex.command = 51;
-        ex.count = int(*len / 4);
+        ex.count = *count;
     } else if (cmd == QByteArrayView("61")) {
-        // The length field has two digits, three for runs of 64 items and more.
         std::optional<int> count;
         for (int digits : {2, 3}) {
             if (rest.size() < digits) break;
-            const auto len = hexField(rest.first(digits));
-            if (len && *len > 0 && *len % 4 == 0 && rest.size() == digits + 8 * qsizetype(*len / 4)) {
-                count = int(*len / 4);
+            const auto n = itemCount(rest.first(digits));
+            if (n && rest.size() == digits + 8 * qsizetype(*n)) {
+                count = n;
                 data = rest.sliced(digits).toByteArray();
                 break;
             }
@@ -201,7 +225,7 @@ void PlcSimulator::handleFrame(const QByteArray& frame, qint64 completeNs) {
     } else {
         return bad();
     }
-    if (first + 2 * ex.count > kWords) return bad();
+    if (qint64(first) + 2 * qint64(ex.count) > kWords) return bad();
 
     if (ex.command == 61) {
         for (int k = 0; k < ex.count; ++k) {

@@ -50,6 +50,11 @@ class PlcSimulator final : public SerialPeer {
 public:
     static constexpr int kWords = 8192;  // D0..D8191, 16 bits each
     static constexpr qint64 kCharNs19200_7E1 = 10'000'000'000LL / 19200;  // 10 bits per character
+    static constexpr int kMaxItems = 255;  // items of one request
+    // The longest request: STX, station, command, address, a three-digit
+    // length, the items of a write, ETX and checksum. A frame still open
+    // beyond it is dropped.
+    static constexpr int kMaxFrameLength = 1 + 2 + 2 + 4 + 3 + 8 * kMaxItems + 1 + 2;
 
     PlcSimulator();
 
@@ -71,6 +76,8 @@ public:
     std::vector<SimWrite> writesSince(size_t exchangeIndex) const;
     void clearLog() { log_.clear(); }
     int badRequests() const { return badRequests_; }
+    // Characters of a request still being received.
+    qsizetype pendingRequestLength() const { return rx_.size(); }
 
     // Faults for the next exchanges, taken in the order given.
     void injectFault(SimFault f) { faults_.push_back(std::move(f)); }
@@ -126,6 +133,7 @@ private:
     qint64 rxLineFreeNs_ = 0;  // when the last received character is through
     qint64 txLineFreeNs_ = 0;  // when the last sent character is through
     QByteArray rx_;            // characters of a frame being received
+    qsizetype rxEtx_ = -1;     // where its ETX is, once it came
     std::deque<std::pair<qint64, char>> tx_;  // characters on their way, with the time each is due
 
     std::vector<std::shared_ptr<SimModel>> models_;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,6 +13,20 @@
 #include <unistd.h>
 
 namespace qv {
+
+namespace {
+
+// The server goes on whatever one request or one model step does.
+template <typename F>
+void guarded(const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        qWarning("PLC simulator: %s failed: %s", what, e.what());
+    }
+}
+
+}  // namespace
 
 PtySimServer::PtySimServer(PlcSimulator& sim) : sim_(sim) {}
 
@@ -74,8 +89,10 @@ void PtySimServer::serve() {
         std::optional<qint64> next;
         {
             std::lock_guard lock(mutex_);
-            pending += sim_.takeDue(now);
-            next = sim_.nextDueNs();
+            guarded("reply", [&] {
+                pending += sim_.takeDue(now);
+                next = sim_.nextDueNs();
+            });
         }
         while (!pending.isEmpty()) {
             const ssize_t n = ::write(master_, pending.constData(), size_t(pending.size()));
@@ -102,7 +119,7 @@ void PtySimServer::serve() {
             const ssize_t n = ::read(master_, buf, sizeof buf);
             if (n > 0) {
                 std::lock_guard lock(mutex_);
-                sim_.receive(QByteArrayView(buf, n), time_.nowNs());
+                guarded("request", [&] { sim_.receive(QByteArrayView(buf, n), time_.nowNs()); });
             }
         }
     }

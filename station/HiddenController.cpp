@@ -20,4 +20,6 @@ bool PlcController::linked() const { return loaded_ && plc_.portInUse() > 0 && p
 
 int16_t PlcController::portInUse() const { return loaded_ ? plc_.portInUse() : int16_t(0); }
 
+QString PlcController::linkTrouble() const { return linked() ? plc_.link().silenceReason() : QString(); }
+
 }  // namespace qv

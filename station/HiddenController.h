@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <functional>
 
@@ -19,6 +20,8 @@ public:
     virtual bool linked() const = 0;
     // The COM port in use, 0 when none opened.
     virtual int16_t portInUse() const = 0;
+    // Why the linked PLC is not answering ("no reply on COM2"); empty while it answers.
+    virtual QString linkTrouble() const { return QString(); }
 };
 
 // QV09PLC behind the main screen. `startCycle` runs the controller's cycle
@@ -31,6 +34,7 @@ public:
     void load() override;
     bool linked() const override;
     int16_t portInUse() const override;
+    QString linkTrouble() const override;
 
     QV09PLC& plc() const { return plc_; }
 

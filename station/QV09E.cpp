@@ -3,7 +3,10 @@
 #include "platform/Clock.h"
 #include "platform/Logging.h"
 #include "platform/Values.h"
+#include "station/AnomalyReporting.h"
+#include "station/BottleChecks.h"
 #include "station/BottleSupervisor.h"
+#include "station/QV09E_BottleChecksView.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
@@ -44,6 +47,8 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
         if (later.Timer3_Timer) later.Timer3_Timer();
     });
     Timer5.onTimer([this] { Timer5_Timer(); });
+
+    setUpBottleChecks();
     makeSupervisor();
 }
 

@@ -13,6 +13,9 @@
 
 namespace qv {
 
+class AnomalyReporting;
+class BottleChecks;
+class QV09E_BottleChecksView;
 class Clock;
 class HiddenController;
 class BottleSupervisor;
@@ -130,7 +133,7 @@ public:
     LabelArray Label19{*this, QStringLiteral("Label19")};
     LabelArray Label20{*this, QStringLiteral("Label20")};
     TextBoxArray Text1{*this, QStringLiteral("Text1")};
-    // Tells the operator that no PLC port opened.
+    // Tells the operator that no PLC port opened or that the PLC does not answer.
     LabelArray LinkBanner{*this, QStringLiteral("LinkBanner")};
 
     FormTimer Timer1{*this, QStringLiteral("Timer1")};
@@ -158,6 +161,22 @@ public:
     // The arrays the station's work shares.
     StationState state;
 
+    // ---- Bottle checks and anomaly reporting -----------------------------
+    // The problem list and the weigh-in of the heads' bottles, the anomaly
+    // banners and the anomaly log record (QV09E_BottleChecksView.cpp).
+    void k2727(int16_t s, int16_t bottle, int16_t& found);
+    void k100d100(int16_t c, int16_t bottle);
+    void j100ddd(int16_t bottle, int16_t& result);
+    void twbttwbt(int16_t c);
+    void prererer(int16_t code, int16_t channel, int16_t bottle);
+    void DSccbt2(int16_t requestRow, int16_t stationBlock, int16_t jobRow);
+    BottleChecks& bottleChecks() { return *bottleChecks_; }
+    AnomalyReporting& anomalyReporting() { return *anomalyReporting_; }
+    // Says that the problem list had no room for a bottle; a click hides it.
+    LabelArray ProblemListBanner{*this, QStringLiteral("ProblemListBanner")};
+    static constexpr int32_t kProblemListBannerLeft = 1680;
+    static constexpr int32_t kHiddenLeft = -20000;
+
     // ---- Bottle supervisor ----------------------------------------------
     // What the supervisor calls in the bottle checks, the operator panel,
     // anomaly reporting and the station sequencer; plugged in as they come.
@@ -183,6 +202,8 @@ private:
     double settingValue(int16_t fileNo, int16_t recNo, int k);
     void setCaptionsFromTable();
     void showLinkState();
+    // Why the machine cannot be relied on (no port, a PLC that does not answer); empty when linked.
+    QString linkTrouble() const;
     bool stationRuns(int station) const;
     void writeMinuteMap();
     void balanceCheckScheduler(float t);
@@ -198,7 +219,15 @@ private:
     Launcher& launcher_;
     HiddenController& controller_;
     bool linked_ = false;
+    QString shownLinkTrouble_;
     bool balanceCheckMissingLogged_ = false;
+
+    // ---- Bottle checks and anomaly reporting -----------------------------
+    void setUpBottleChecks();
+    std::unique_ptr<QV09E_BottleChecksView> bottleChecksView_;
+    std::unique_ptr<BottleChecks> bottleChecks_;
+    std::unique_ptr<AnomalyReporting> anomalyReporting_;
+
     std::unique_ptr<SupervisorView> supervisorView_;
     std::unique_ptr<BottleSupervisor> supervisor_;
 };

@@ -78,15 +78,22 @@ void QV09E::setCaptionsFromTable() {
     }
 }
 
+QString QV09E::linkTrouble() const {
+    return linked_ ? controller_.linkTrouble() : QStringLiteral("no PLC port opened");
+}
+
 void QV09E::showLinkState() {
-    if (linked_) {
+    shownLinkTrouble_ = linkTrouble();
+    if (shownLinkTrouble_.isEmpty()) {
         setCaption(kProductTitle);
         LinkBanner[0].setLeft(-20000);
         return;
     }
     setCaption(kProductTitle + QStringLiteral(" - NO MACHINE LINK"));
-    LinkBanner[0].setCaption(QStringLiteral("NO MACHINE LINK: no PLC port opened. Nothing is moved or dosed. "
-                                            "Check the cable and the port setting, then restart the program."));
+    const QString advice = linked_ ? QStringLiteral("What the machine shows is not current. Check the cable and the PLC.")
+                                   : QStringLiteral("Nothing is moved or dosed. "
+                                                    "Check the cable and the port setting, then restart the program.");
+    LinkBanner[0].setCaption(QStringLiteral("NO MACHINE LINK: ") + shownLinkTrouble_ + QStringLiteral(". ") + advice);
     LinkBanner[0].setLeft(kLinkBannerLeft);
 }
 

@@ -157,11 +157,12 @@ void QV09E::design() {
     Command1.create(9, button(d + 1460, 10260, 1420, 420, QStringLiteral("TO 2")));
 
     // Banners, out of view until they are raised: the prompt and the four
-    // dosing anomalies, and the missing machine link.
+    // dosing anomalies, the missing machine link and the full problem list.
     Label1.create(46, box(-20000, 8400, 9600, 600).withBack(9).withFont(14, true).aligned(Alignment::Center));
     for (int i = 53; i <= 56; ++i)
         Label1.create(i, box(-20000, 9600 + (i - 53) * 360, 9000, 340).withBack(12).withFont(10, true));
     LinkBanner.create(0, box(-20000, 9360, 4620, 1000).withBack(12).withFont(9, true).aligned(Alignment::Center));
+    ProblemListBanner.create(0, box(kHiddenLeft, 9240, 9000, 340).withBack(14).withFore(0).withFont(10, true));
 }
 
 }  // namespace qv

@@ -32,6 +32,7 @@ constexpr float kStableTickLimit = 10000;
 bool QV09E::stationRuns(int station) const { return state.stationRunState[rowBase(station, 20) + 1] > 0; }
 
 void QV09E::Timer1_Timer() {
+    if (linkTrouble() != shownLinkTrouble_) showLinkState();
     const DateParts p = clock_.parts();
     const float t = now();
 

@@ -59,9 +59,12 @@ void QV09E::makeSupervisor() {
     supervisorView_ = std::make_unique<MainScreenSupervisorView>(*this, store_);
     supervisor_ = std::make_unique<BottleSupervisor>(state, t_, store_.settings, clock_, *supervisorView_,
                                                      supervisorCalls);
-    // Until the operator panel, bottle checks, anomaly reporting and the
-    // sequencer plug theirs in, the box handler is the screen's own.
     supervisorCalls.Text1_LostFocus = [this](int16_t box) { Text1_LostFocus(box); };
+    supervisorCalls.k2727 = [this](int16_t s, int16_t bottle, int16_t& found) { k2727(s, bottle, found); };
+    supervisorCalls.k100d100 = [this](int16_t c, int16_t bottle) { k100d100(c, bottle); };
+    supervisorCalls.twbttwbt = [this](int16_t c) { twbttwbt(c); };
+    supervisorCalls.prererer = [this](int16_t code, int16_t c, int16_t bottle) { prererer(code, c, bottle); };
+    // channelInUse comes with the station sequencer.
 }
 
 void QV09E::dctoBBTT(int16_t unused) { supervisor_->dctoBBTT(unused); }

@@ -68,16 +68,30 @@ struct StationState {
     int16_t queueBatchOption = 0;
 
     // ---- Channel state (heads 1..4) --------------------------------------
+    // Bottle standing on head c (0 = none), as in bottle box Text1(c - 1).
     Cells<int16_t, kChannels> channelBottle;
-    Cells<float, 8> channelWeights;   // c: weigh-in value; c + 4: booked since
-    Cells<float, 8> channelTimes;     // 0: settle count; c: settle start; c + 4: stable ticks
-    Cells<int16_t, kChannels> channelBlockedBottle;
-    Cells<int16_t, kChannels> channelHaltBottle;
-    Cells<int16_t, kChannels> channelSeenBottle;
-    Cells<int16_t, kChannels> channelExtraFlushBottle;
-    Cells<int16_t, kChannels> channelWaterSlot;
-    Cells<float, kChannels> channelLastReading;
-    Cells<int16_t, kChannels> channelLastBottle;
+    // Cell c: the head's reading at the weigh-in minus 15 g, -99 = arrived and
+    // not weighed in yet, 0 = none. Cell c + 4: grams dispensed from the
+    // bottle since the weigh-in (what the balance weighed for each dose).
+    Cells<float, 8> channelWeights;
+    // Cell 0: settle count. Cell c: clock (s) when the settle period began,
+    // 0 = none. Cell c + 4: main-loop ticks with a stable reading since then.
+    Cells<float, 8> channelTimes;
+    Cells<int16_t, kChannels> channelBlockedBottle;     // blocked on head c, 0 = none
+    Cells<int16_t, kChannels> channelHaltBottle;        // halted with 995 on head c
+    Cells<int16_t, kChannels> channelSeenBottle;        // last seen by the sequencer
+    Cells<int16_t, kChannels> channelExtraFlushBottle;  // extra flush already added
+    Cells<int16_t, kChannels> channelWaterSlot;         // cup slot of a water-bottle dose, 0 = a line
+    Cells<float, kChannels> channelLastReading;         // reading when the last dose ended
+    Cells<int16_t, kChannels> channelLastBottle;        // bottle of the last dose, 0 after an edit
+
+    // Grams left in the bottle on head c (1..4): its weigh-in value, less
+    // what was dispensed since, less the empty-bottle weight. Every reader of
+    // a head's content takes it from here.
+    float headBottleContent(int c) const {
+        if (c < 1 || c > kChannels) throw CellRangeError("head " + std::to_string(c) + " outside 1..4");
+        return channelWeights[c] - channelWeights[c + 4] - supervisorState[10];
+    }
 
     // ---- Station run blocks ----------------------------------------------
     Cells<float, 40> stationRunState;  // row per station, kRunBlockLength cells

@@ -6,6 +6,7 @@
 #include "platform/Config.h"
 #include "platform/DataRoot.h"
 #include "platform/Launch.h"
+#include "platform/Values.h"
 #include "platform/Yield.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/FormView.h"
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <cstdio>
 #include <exception>
 
@@ -119,6 +121,21 @@ struct MainScreenRig {
     std::unique_ptr<qv::QV09E> screen;
 };
 
+// Figures as a running station shows them, so that the shot shows how the
+// grid holds them: bottle numbers of waiting lines in the cup grid (up to
+// three digits), and bottle numbers, grams and times in the bottle list.
+void showSampleFigures(qv::QV09E& e) {
+    const int bottles[] = {7, 42, 118, 180, 3, 96, 155, 61};
+    for (int slot : {0, 1, 2, 5, 16, 17, 20})
+        for (int line = 0; line < 8; ++line)
+            if ((slot + line) % 3 != 2) e.Label9[slot * 8 + line].setCaption(QString::number(bottles[(slot + line) % 8]));
+    for (int r = 0; r < 14; ++r) {
+        e.Label6[r].setCaption(QString::number(bottles[r % 8] + r));
+        e.Label6[r + 43].setCaption(QString::fromLatin1(qv::formatPicture(1234.5 - 87.3 * r, "##0.0")));
+        e.Label6[r + 86].setCaption(QStringLiteral("%1:%2").arg(8 + r % 4, 2, 10, QLatin1Char('0')).arg(r * 4, 2, 10, QLatin1Char('0')));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,8 +154,9 @@ int main(int argc, char** argv) {
     qv::QtWindowManager windows;
     int failures = 0;
     // The startup screen ends the program when it unloads: it is only hidden.
-    auto shoot = [&](qv::Form& form, const QString& file, bool unload = true) {
+    auto shoot = [&](qv::Form& form, const QString& file, bool unload = true, const std::function<void()>& prepare = {}) {
         form.show();
+        if (prepare) prepare();
         settle(300);
         QString error;
         qv::FormView* view = windows.viewOf(form);
@@ -161,7 +179,8 @@ int main(int argc, char** argv) {
     for (const bool linked : {true, false}) {
         try {
             MainScreenRig rig(windows, parser.value(QStringLiteral("messages")), linked);
-            shoot(*rig.screen, linked ? QStringLiteral("QV09E.png") : QStringLiteral("QV09E-no-link.png"), false);
+            shoot(*rig.screen, linked ? QStringLiteral("QV09E.png") : QStringLiteral("QV09E-no-link.png"), false,
+                  [&] { if (linked) showSampleFigures(*rig.screen); });
             rig.cycleTimer.stop();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "gallery: QV09E: %s\n", e.what());

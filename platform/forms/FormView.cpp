@@ -1,5 +1,6 @@
 #include "platform/forms/FormView.h"
 
+#include "platform/forms/FormViewLayout.h"
 #include "platform/forms/KeyCodes.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <cmath>
+#include <utility>
 
 namespace qv {
 
@@ -95,7 +97,23 @@ public:
     }
     Bound b;
 
+    // The font the caption is drawn in now.
+    QFont drawnFont() const {
+        const int flags = int(alignment()) | Qt::TextWordWrap;
+        const QRect room = contentsRect();
+        if (fitted_.text != text() || fitted_.room != room || fitted_.flags != flags || fitted_.base != font())
+            fitted_ = {text(), room, flags, font(), fittedFont(font(), room, flags, text())};
+        return fitted_.font;
+    }
+
 protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(drawnFont());
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(contentsRect(), int(alignment()) | Qt::TextWordWrap, text());
+    }
+
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent* e) override {
         e->accept();
@@ -104,6 +122,15 @@ protected:
         const int i = b.control->index();
         b.view->route([&] { a.click(i); });
     }
+
+private:
+    struct Fitted {
+        QString text;
+        QRect room;
+        int flags = 0;
+        QFont base, font;
+    };
+    mutable Fitted fitted_;
 };
 
 class ButtonWidget final : public QPushButton {
@@ -134,6 +161,7 @@ public:
     TextWidget(FormView* view, Control* c) : QLineEdit(view), b{view, c} {
         setFocusPolicy(Qt::StrongFocus);
         connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+            setAccessibleDescription(text);
             if (!b.control) return;
             TextBox* box = static_cast<TextBox*>(b.control);
             const int caret = cursorPosition();
@@ -289,7 +317,25 @@ void FormView::flush() {
         if (form_->focusedControl()) f |= Form::Focus;
     }
     for (Control* c : changed) apply(*c, c->takeChanges());
+    layArrays();
     applyForm(f);
+}
+
+void FormView::layArrays() {
+    const auto arrays = std::exchange(arraysToLay_, {});
+    if (!form_) return;
+    for (ControlArrayBase* a : form_->arrays()) {
+        if (!arrays.contains(a)) continue;
+        std::vector<Control*> controls;
+        std::vector<QRect> twipRects;
+        a->forEachControl([&](Control& c) {
+            controls.push_back(&c);
+            twipRects.emplace_back(c.left(), c.top(), c.width(), c.height());
+        });
+        const std::vector<QRect> px = pixelRectsOf(twipRects, twipsPerPixel);
+        for (size_t i = 0; i < controls.size(); ++i)
+            if (QWidget* w = widgets_.value(controls[i]); w && w->geometry() != px[i]) w->setGeometry(px[i]);
+    }
 }
 
 void FormView::buildAll() {
@@ -299,6 +345,7 @@ void FormView::buildAll() {
             c.takeChanges();
             apply(c, Control::All);
         });
+    layArrays();
 }
 
 QWidget* FormView::create(Control& c) {
@@ -310,6 +357,8 @@ QWidget* FormView::create(Control& c) {
     case ControlKind::PictureBox: w = new PictureWidget(this, &c); break;
     }
     w->setObjectName(QStringLiteral("%1_%2").arg(c.array().name()).arg(c.index()));
+    // Assistive tools and outside UI tests find a control as the handlers know it.
+    w->setAccessibleName(QStringLiteral("%1(%2)").arg(c.array().name()).arg(c.index()));
     widgets_.insert(&c, w);
     return w;
 }
@@ -320,9 +369,8 @@ void FormView::apply(Control& c, unsigned changes) {
         w = create(c);
         changes = Control::All;
     }
-    if (changes & Control::Geometry)
-        w->setGeometry(pixels(c.left()), pixels(c.top()), std::max(0, pixels(c.width())),
-                       std::max(0, pixels(c.height())));
+    // The pixels of a cell depend on the other cells of its array.
+    if (changes & Control::Geometry) arraysToLay_.insert(&c.array());
     if (changes & Control::Enabling) w->setEnabled(c.enabled());
     if (changes & Control::Colours) {
         QPalette::ColorRole backRole = QPalette::Window, foreRole = QPalette::WindowText;
@@ -357,14 +405,21 @@ void FormView::apply(Control& c, unsigned changes) {
         case ControlKind::Label: {
             auto* l = static_cast<QLabel*>(w);
             l->setText(static_cast<Label&>(c).caption());
-            l->setAlignment(alignmentOf(c.alignment()) | Qt::AlignTop);
+            l->setAccessibleDescription(l->text());
+            l->setAlignment(alignmentOf(c.alignment()) | Qt::AlignVCenter);
             break;
         }
-        case ControlKind::CommandButton: static_cast<QPushButton*>(w)->setText(static_cast<CommandButton&>(c).caption()); break;
+        case ControlKind::CommandButton: {
+            const QString& caption = static_cast<CommandButton&>(c).caption();
+            static_cast<QPushButton*>(w)->setText(caption);
+            w->setAccessibleDescription(caption);
+            break;
+        }
         case ControlKind::TextBox: {
             auto* e = static_cast<QLineEdit*>(w);
             const QString& t = static_cast<TextBox&>(c).text();
             if (e->text() != t) e->setText(t);
+            e->setAccessibleDescription(t);
             e->setAlignment(alignmentOf(c.alignment()) | Qt::AlignVCenter);
             changes |= Control::Selection;
             break;
@@ -433,8 +488,8 @@ void FormView::noteWindowGeometry() {
 void FormView::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (!form_) return;
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && activation_) {
-        activation_();
+    if (e->type() == QEvent::ActivationChange) {
+        if (activation_) activation_(isActiveWindow());
     } else if (e->type() == QEvent::WindowStateChange) {
         const Qt::WindowStates s = windowState();
         form_->takeWindowState(s & Qt::WindowMinimized   ? WindowState::Minimized

@@ -3,6 +3,7 @@
 #include "platform/forms/Form.h"
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -13,8 +14,11 @@ namespace qv {
 // control, kept in step with the form's state by its change notes (applied
 // in one pass when the event loop next runs, and at once after each event
 // it routes). Clicks, key strokes, text edits and focus changes go back to
-// the form's handlers by array and index. 15 twips per pixel; a control at
-// left -20000 lies far outside the window.
+// the form's handlers by array and index. 15 twips per pixel, each array's
+// cells mapped so that gaps and grid pitches survive the rounding; a control
+// at left -20000 lies far outside the window. Each control's widget carries
+// "Array(index)" as its accessible name and its caption or text as its
+// accessible description.
 //
 // A view must not outlive its form unless detach() was called first.
 class FormView : public QWidget, public FormListener {
@@ -36,8 +40,9 @@ public:
     void applyWindowGeometry();
     // The widget that shows control c (nullptr before the first flush).
     QWidget* widgetOf(const Control& c) const { return widgets_.value(&c); }
-    // Called when the window becomes the active window.
-    void setActivationHandler(std::function<void()> f) { activation_ = std::move(f); }
+    // Called when the window becomes the active window (true) and when it
+    // stops being it (false), whatever window or program takes its place.
+    void setActivationHandler(std::function<void(bool active)> f) { activation_ = std::move(f); }
 
     void formChanged() override;
     void controlsDropped() override;
@@ -59,13 +64,15 @@ private:
     QWidget* create(Control& c);
     void apply(Control& c, unsigned changes);
     void applyForm(unsigned changes);
+    void layArrays();
     void noteWindowGeometry();
 
     Form* form_;
     QHash<const Control*, QWidget*> widgets_;
+    QSet<const ControlArrayBase*> arraysToLay_;  // a cell of theirs moved or was made
     bool flushPending_ = false;
     bool applyingGeometry_ = false;
-    std::function<void()> activation_;
+    std::function<void(bool)> activation_;
 };
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "platform/forms/QtWindowManager.h"
 
+#include "platform/QuitOnSignal.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/FormView.h"
 
@@ -63,7 +64,12 @@ void QtWindowManager::show(Form& form, Modality modality) {
     if (w.timers.empty()) attachTimers(form, w);
     if (!w.view) {
         w.view = new FormView(form);
-        w.view->setActivationHandler([this, &form] { viewActivated(form); });
+        w.view->setActivationHandler([this, &form](bool active) {
+            if (active)
+                viewActivated(form);
+            else if (active_ == &form)
+                active_ = nullptr;  // its next activation is one again, as after another program's window
+        });
     }
     FormView* v = w.view;
     v->flush();
@@ -123,7 +129,8 @@ QSize QtWindowManager::screenSize() const {
     return px * FormView::twipsPerPixel;
 }
 
-void QtWindowManager::endProgram() { QCoreApplication::exit(0); }
+// Noted first, so that the machine link's waits give way to it.
+void QtWindowManager::endProgram() { requestQuit(); }
 
 FormView* QtWindowManager::viewOf(const Form& form) const {
     auto it = windows_.find(&form);

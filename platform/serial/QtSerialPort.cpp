@@ -26,8 +26,11 @@ bool QtSerialPort::open(int comPort, QString* error) {
     port_.setPortName(device);
     auto fail = [&](const QString& what) {
         const QString why = QStringLiteral("COM%1 (%2): %3: %4").arg(comPort).arg(device, what, port_.errorString());
-        if (error) *error = why;
-        qCInfo(lcMachine) << "serial port" << why;
+        // A caller that takes the reason logs it; the port says it only once.
+        if (error)
+            *error = why;
+        else
+            qCInfo(lcMachine) << "serial port" << why;
         port_.close();
         port_.clearError();
         return false;

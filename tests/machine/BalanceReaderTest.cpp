@@ -2,6 +2,7 @@
 
 #include "sim/SimFault.h"
 #include "tests/machine/DosingRig.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace qv {
 namespace {
 
 using test::DosingRig;
+using test::LogCapture;
 
 // The balance read against the bare PLC registers: the test writes the block.
 class Balances : public test::TempRoot {
@@ -276,6 +278,22 @@ INSTANTIATE_TEST_SUITE_P(
         OutageCase{"BadSign", [](Balances& b, DosingRig&) { b.show(1, 1000, 0); },
                    [](Balances& b, DosingRig&) { b.show(1, 1000, 43); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The warning gives the age of the last sample, not the time of day it
+// was taken at (09:00 is 32,400 s after midnight).
+TEST_F(Balances, TheStalenessWarningGivesTheAgeOfTheLastSample) {
+    LogCapture log;
+    nextSample(1);
+    m.plc.injectFault(SimFault::noReply().at(reg::kBalanceBlock).repeat(-1));
+    m.t.lastBalance = 5;  // balance 5 has never been sampled: its row as a fresh table has it
+    m.t.balanceCell(5, balance::kStatus) = 0;
+    ASSERT_TRUE(m.runUntil([&] { return log.contains("balance 1 "); }, 10));
+    const QString line = log.lines().filter("balance 1 ").first();
+    const QString age = line.section(QStringLiteral("for "), 1).section(QLatin1Char(' '), 0, 0);
+    EXPECT_GT(age.toDouble(), 1.5) << line.toStdString();
+    EXPECT_LT(age.toDouble(), 1.5 + 0.75 + 0.05) << line.toStdString();
+    EXPECT_EQ(log.count("balance 5 has no sample yet: unstable"), 1) << log.all();
+}
 
 TEST_F(Balances, SamplesGoOnAcrossMidnight) {
     m.clock.set(QDateTime(QDate(2026, 3, 14), QTime(23, 59, 58)));

@@ -4,6 +4,7 @@
 #include "store/SettingsDatabase.h"
 #include "store/SettingsRecordMap.h"
 #include "tests/machine/SimRig.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -64,11 +65,43 @@ TEST_F(ControllerLoad, PortSettingMinusOneTriesNoPortAtAll) {
     EXPECT_TRUE(rig.plc.exchanges().empty());  // the handshake write went nowhere
 }
 
-TEST_F(ControllerLoad, APortFromTheCommandLineTakesThePlaceOfTheSetting) {
+TEST_F(ControllerLoad, APortFromTheCommandLineIsTheOnlyPortTried) {
     setGeneral(general::kSerialPort, "3");
     plc.setPortOverride(int16_t(4));
     plc.Form_Load();
     EXPECT_EQ(plc.portInUse(), 4);
+    EXPECT_EQ(plc.linkName(), QStringLiteral("COM4"));
+
+    // When it does not open, no other port stands in for it.
+    QV09PLC named(tables, settings, rig.port, rig.clock, rig.yielder, rig.time, {});
+    rig.plc.setOpenablePorts({20, 3});
+    named.setPortOverride(int16_t(5));
+    test::LogCapture log;
+    named.Form_Load();
+    EXPECT_EQ(named.portInUse(), 0);
+    EXPECT_EQ(named.Timer1.interval, 0);
+    EXPECT_TRUE(named.linkName().isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("command line, COM5, did not open")));
+}
+
+TEST_F(ControllerLoad, TheScanLogsEachFailedPortOnce) {
+    setGeneral(general::kSerialPort, "7");
+    rig.plc.setOpenablePorts({3});
+    test::LogCapture log;
+    plc.Form_Load();
+    EXPECT_EQ(plc.portInUse(), 3);
+    for (int n : {7, 20, 4}) EXPECT_EQ(log.count(QStringLiteral("COM%1 is not available").arg(n)), 1) << n;
+    EXPECT_EQ(log.count(QStringLiteral("not opened")), 17);  // 7, then 20..4 without 7 again
+    EXPECT_TRUE(log.contains(QStringLiteral("PLC link on COM3")));
+}
+
+TEST_F(ControllerLoad, TheSimulatorIsNamedAsSuch) {
+    plc.setSimulatedLink(true);
+    test::LogCapture log;
+    plc.Form_Load();
+    EXPECT_EQ(plc.linkName(), QStringLiteral("the built-in simulator"));
+    EXPECT_TRUE(log.contains(QStringLiteral("PLC link on the built-in simulator")));
+    EXPECT_FALSE(log.contains(QStringLiteral("PLC link on COM")));
 }
 
 struct StepCase {

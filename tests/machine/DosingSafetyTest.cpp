@@ -1,8 +1,10 @@
 #include "tests/machine/DosingRig.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempRoot.h"
 
 #include <QString>
 #include <QStringList>
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
@@ -13,25 +15,7 @@ namespace {
 
 using test::DosingRig;
 
-// Collects the machine log while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& ctx, const QString& msg) {
-            lines() << QString::fromLatin1(ctx.category ? ctx.category : "") + ": " + msg;
-        });
-    }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    static QStringList& lines() {
-        static QStringList l;
-        return l;
-    }
-    bool contains(const QString& s) const { return !lines().filter(s).isEmpty(); }
-
-private:
-    QtMessageHandler previous_;
-};
+using test::LogCapture;
 
 class DosingSafety : public test::TempRoot {
 protected:

@@ -1,12 +1,14 @@
 #include "machine/PlcLink.h"
 
 #include "tests/machine/SimRig.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 namespace qv {
 namespace {
 
+using test::LogCapture;
 using test::shown;
 
 class Link : public ::testing::Test {
@@ -145,53 +147,51 @@ TEST_F(Link, ALateReplyIsNotReadIntoTheNextExchange) {
     EXPECT_EQ(link.value(1), 0);
 }
 
-// On a paced line the late reply comes in whole before the next one's own:
-// with the same length it would pass every check.
-TEST_F(Link, ALateReplyAheadOfTheNextReplyOnAPacedLineIsNotTakenForIt) {
-    plc.setCharTimeNs(1'000'000);
+// A reply carries no address: after a time-out the next request waits for a
+// quiet line, so a late reply is thrown away and never read as the next
+// one's, whether the next one's own reply comes or is lost.
+struct LateCase {
+    const char* name;
+    qint64 charNs;   // 0: instant line
+    SimFault first;  // what happens to the first reply
+    bool nextLost;
+};
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+class LateReplies : public Link, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateReplies, AreNeverTakenForTheNextRequests) {
+    const LateCase& c = GetParam();
+    plc.setCharTimeNs(c.charNs);
     plc.setItem(310, 1);
     plc.setItem(1646, 0);
+    plc.injectFault(c.first);
+    if (c.nextLost) plc.injectFault(SimFault::noReply());
     link.plcBuffer[1] = 77;
-    plc.injectFault(SimFault::late(700'000'000));  // lands just before the next reply
     EXPECT_FALSE(link.read(310, 1));
-    EXPECT_FALSE(link.read(1646, 1));
-    EXPECT_EQ(link.lastFault(), ReplyFault::WrongLength);
-    EXPECT_EQ(link.plcBuffer[1], 77);
-    rig.settle();
-    ASSERT_TRUE(link.read(1646, 1));
-    EXPECT_EQ(link.value(1), 0);
-}
-
-TEST_F(Link, AReplyLostForGoodStillLetsTheNextOfItsLengthThrough) {
-    plc.setCharTimeNs(1'000'000);
-    plc.setItem(1646, 0);
-    plc.injectFault(SimFault::noReply());
-    EXPECT_FALSE(link.read(310, 1));
-    const float armed = link.plcTimeoutTime;
     const qint64 start = rig.nowMs();
+    if (c.nextLost) {
+        EXPECT_FALSE(link.read(1646, 1));
+        EXPECT_EQ(link.lastFault(), ReplyFault::Missing);
+        EXPECT_EQ(link.plcBuffer[1], 77);
+    } else {
+        ASSERT_TRUE(link.read(1646, 1));
+        EXPECT_EQ(link.value(1), 0);
+        // Back-off and quiet line, then the reply as soon as it is in.
+        EXPECT_LT(rig.secondsSince(start), 0.35 + 0.1 + 0.05);
+    }
+    rig.settle();
     ASSERT_TRUE(link.read(1646, 1));
     EXPECT_EQ(link.value(1), 0);
-    EXPECT_EQ(link.plcTimeoutTime, armed);  // waiting out the reply time is no time-out
-    EXPECT_LT(rig.secondsSince(start), 0.75);  // back-off, then the whole reply time
-    // The line is trusted again: the next reply is taken as soon as it is in.
-    rig.settle();
-    const qint64 again = rig.nowMs();
-    ASSERT_TRUE(link.read(1646, 1));
-    EXPECT_LT(rig.secondsSince(again), 0.1);
 }
 
-TEST_F(Link, ALateReplyArrivingDuringTheNextExchangeFailsItInsteadOfBeingDecoded) {
-    plc.setItem(310, 1);
-    plc.setItem(1646, 0);
-    link.plcBuffer[1] = 77;
-    plc.injectFault(SimFault::late(720'000'000));  // lands on the next exchange's reply
-    EXPECT_FALSE(link.read(310, 1));
-    EXPECT_FALSE(link.read(1646, 1));
-    EXPECT_EQ(link.plcBuffer[1], 77);
-    rig.settle();
-    ASSERT_TRUE(link.read(1646, 1));
-    EXPECT_EQ(link.value(1), 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Link, LateReplies,
+    ::testing::Values(LateCase{"LandsJustBeforeTheNextReply", 1'000'000, SimFault::late(700'000'000), false},
+                      LateCase{"LandsOnTheNextReply", 0, SimFault::late(720'000'000), false},
+                      LateCase{"FollowedByALostOneOfTheSameLength", 0, SimFault::late(720'000'000), true},
+                      LateCase{"FollowedByALostOneOnAPacedLine", 1'000'000, SimFault::late(700'000'000), true},
+                      LateCase{"LostForGood", 1'000'000, SimFault::noReply(), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct BackoffCase {
     double gap;  // s between the time-out and the next exchange
@@ -212,19 +212,145 @@ TEST_P(Backoff, FollowsARecentTimeOutAndYieldsWhileItWaits) {
     ASSERT_TRUE(link.read(310, 1));
     // From the call to the request on the line.
     const double took = (plc.exchanges().back().atNs / 1'000'000 - start) / 1000.0;
+    // Either way the request waits for the line to be quiet for a reply's
+    // length (18 characters at 19200 baud) plus the margin.
+    const double quiet = (18 * PlcLink::kCharNs + PlcLink::kQuietMarginNs) / 1e9;
     if (GetParam().delayed) {
-        EXPECT_GE(took, 0.35);
-        EXPECT_LT(took, 0.40);
+        EXPECT_GE(took, 0.35 + quiet);
+        EXPECT_LT(took, 0.36 + quiet);
         EXPECT_TRUE(handlerRan);
         EXPECT_GT(rig.yielder.yields() - yieldsBefore, 1);  // yields again and again
     } else {
-        EXPECT_LT(took, 0.01);
-        EXPECT_FALSE(handlerRan);
-        EXPECT_EQ(rig.yielder.yields(), yieldsBefore);
+        EXPECT_GE(took, quiet);
+        EXPECT_LT(took, quiet + 0.01);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, Backoff, ::testing::Values(BackoffCase{0.2, true}, BackoffCase{0.5, false}));
+
+// Reply time-outs and back-offs are measured on the monotonic clock: an
+// exchange in flight at midnight neither fails early nor waits too long, and
+// a back-off across midnight lasts its 0.35 s.
+struct MidnightCase {
+    const char* name;
+    QTime start;
+    bool answered;  // 0.1 s late; else never
+};
+void PrintTo(const MidnightCase& c, std::ostream* os) { *os << c.name; }
+class AcrossMidnight : public Link, public ::testing::WithParamInterface<MidnightCase> {};
+
+TEST_P(AcrossMidnight, ExchangesTakeTheirTime) {
+    const MidnightCase& c = GetParam();
+    rig.clock.set(QDateTime(QDate(2026, 3, 14), c.start));
+    plc.setItem(310, 1);
+    if (c.answered)
+        plc.setReplyDelayNs(100'000'000);
+    else
+        plc.injectFault(SimFault::noReply());
+    const qint64 start = rig.nowMs();
+    EXPECT_EQ(link.read(310, 1), c.answered);
+    const double took = rig.secondsSince(start);
+    if (c.answered) {
+        EXPECT_GE(took, 0.1);
+        EXPECT_LT(took, 0.11);
+        EXPECT_EQ(link.value(1), 1);
+        return;
+    }
+    EXPECT_GT(took, 0.35);
+    EXPECT_LT(took, 0.36);
+    EXPECT_FLOAT_EQ(link.plcTimeoutTime, rig.clock.secondsSinceMidnight());  // still the time of day
+
+    const qint64 next = rig.nowMs();
+    ASSERT_TRUE(link.read(310, 1));
+    const double delay = (plc.exchanges().back().atNs / 1'000'000 - next) / 1000.0;
+    const double quiet = (18 * PlcLink::kCharNs + PlcLink::kQuietMarginNs) / 1e9;
+    EXPECT_GE(delay, 0.35 + quiet);
+    EXPECT_LT(delay, 0.36 + quiet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, AcrossMidnight,
+                         ::testing::Values(MidnightCase{"ReplyArrivesAfterMidnight", QTime(23, 59, 59, 980), true},
+                                           MidnightCase{"TimesOutAfterMidnight", QTime(23, 59, 59, 980), false},
+                                           MidnightCase{"BacksOffAcrossMidnight", QTime(23, 59, 59, 500), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A link whose exchanges keep failing for more than 2 s is silent, says why
+// and logs it once; its waits yield all along, and it recovers with the replies.
+struct SilenceCase {
+    const char* name;
+    SimFault fault;
+    const char* reason;
+};
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
+class Silence : public Link, public ::testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(Silence, IsReportedOnceAndEndsWithTheReplies) {
+    LogCapture log;
+    link.plcBuffer[0] = 2;
+    plc.setItem(310, 1);
+    ASSERT_TRUE(link.read(310, 1));
+    plc.injectFault(SimFault(GetParam().fault).repeat(-1));
+
+    // The longest stretch of fake time without a yield.
+    qint64 lastYield = rig.nowMs(), longest = 0;
+    std::function<void()> probe = [&] {
+        longest = std::max(longest, rig.nowMs() - lastYield);
+        lastYield = rig.nowMs();
+        rig.yielder.schedule(probe);
+    };
+    const qint64 start = rig.nowMs();
+    link.read(310, 1);  // the first failure: its wait does not yield
+    lastYield = rig.nowMs();
+    rig.yielder.schedule(probe);
+    while (!link.silent()) {
+        EXPECT_TRUE(link.silenceReason().isEmpty());
+        ASSERT_LT(rig.secondsSince(start), 3.0);
+        link.read(310, 1);
+    }
+    EXPECT_GT(rig.secondsSince(start), PlcLink::kSilentAfter);
+    EXPECT_LE(longest, PlcLink::kWaitSliceMs + 1);
+    EXPECT_EQ(link.silenceReason(), QString::fromLatin1(GetParam().reason));
+    for (int i = 0; i < 20; ++i) link.read(310, 1);
+    EXPECT_EQ(log.count(QStringLiteral("PLC link silent: ") + GetParam().reason), 1) << log.all();
+    EXPECT_EQ(log.count(QStringLiteral("failed:")), 1) << log.all();
+
+    plc.clearFaults();
+    rig.settle();
+    ASSERT_TRUE(link.read(310, 1));
+    EXPECT_FALSE(link.silent());
+    EXPECT_TRUE(link.silenceReason().isEmpty());
+    for (int i = 0; i < 300; ++i) {
+        rig.clock.advanceMs(10);
+        ASSERT_TRUE(link.read(310, 1));
+    }
+    EXPECT_EQ(log.count(QStringLiteral("PLC link answers again on COM2")), 1) << log.all();
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, Silence,
+                         ::testing::Values(SilenceCase{"NoReply", SimFault::noReply(), "no reply on COM2"},
+                                           SilenceCase{"BadReplies", SimFault::badChecksum(), "no valid reply on COM2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Once a quit is asked for, back-offs end at once and all reply waits
+// together get a bounded time; every request still goes out.
+TEST_F(Link, AQuitRequestCutsTheWaitsOfASilentLink) {
+    bool quit = false;
+    link.setQuitRequest([&] { return quit; });
+    plc.injectFault(SimFault::noReply().repeat(-1));
+    EXPECT_FALSE(link.read(310, 1));
+    rig.yielder.schedule([&] { quit = true; });  // asked for during the back-off
+
+    const qint64 start = rig.nowMs();
+    const size_t before = plc.exchanges().size();
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(link.write(1600, {0}));
+    EXPECT_LT(rig.secondsSince(start), PlcLink::kQuitWaitBudget + 0.02);
+    EXPECT_EQ(plc.exchanges().size() - before, 6u);
+
+    // A PLC that answers still has its writes acknowledged.
+    plc.clearFaults();
+    rig.clock.advanceMs(1);
+    EXPECT_TRUE(link.write(1600, {0}));
+}
 
 }  // namespace
 }  // namespace qv

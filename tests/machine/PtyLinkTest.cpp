@@ -66,6 +66,18 @@ TEST_F(PtyLink, ALateReplyOnTheWireIsThrownAwayBeforeTheNextRequest) {
     EXPECT_GT(yielder.yields(), 0);
 }
 
+// Requests that once ended qv09-sim: a read whose length field is huge, and
+// a frame that never closes. Both are refused; the next request is answered.
+TEST_F(PtyLink, TheSimulatorSurvivesRequestsThatCannotBeServed) {
+    const QByteArray body = "00511C04FFFFFFFC";  // D2, length FFFFFFFC
+    ASSERT_TRUE(port.output(kStx + body + kEtx + frameChecksum(body)));
+    ASSERT_TRUE(port.output(QByteArray(1, kStx) + QByteArray(1 << 20, '0')));
+    server.withSimulator([](PlcSimulator& p) { p.setItem(310, 7); });
+    ASSERT_TRUE(link.read(310, 1));
+    EXPECT_EQ(link.value(1), 7);
+    EXPECT_EQ(server.withSimulator([](PlcSimulator& p) { return p.badRequests(); }), 2);
+}
+
 TEST_F(PtyLink, WorksOnAPacedLine) {
     server.withSimulator([](PlcSimulator& p) {
         p.setCharTimeNs(PlcSimulator::kCharNs19200_7E1);

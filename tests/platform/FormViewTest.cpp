@@ -1,9 +1,11 @@
 #include "tests/platform/FormFixture.h"
 
 #include "platform/forms/FormView.h"
+#include "platform/forms/FormViewLayout.h"
 #include "platform/forms/QtWindowManager.h"
 #include "platform/forms/Screenshot.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -153,12 +155,89 @@ TEST_F(FormViewTest, AScreenshotIsWrittenAsPng) {
     EXPECT_EQ(png.pixelColor(widget(form.Label1[46])->geometry().center()), QColor(Qt::red));
 }
 
+TEST_F(FormViewTest, EveryControlIsNamedByArrayAndIndexForAssistiveTools) {
+    struct Case {
+        const Control* control;
+        const char* name;
+        const char* text;
+    };
+    form.Text1[1].setText(QStringLiteral("118"));
+    view.flush();
+    const Case cases[] = {{&form.Label1[5], "Label1(5)", "five"},
+                          {&form.Command1[2], "Command1(2)", "B2"},
+                          {&form.Text1[1], "Text1(1)", "118"},
+                          {&form.Picture1[0], "Picture1(0)", ""}};
+    for (const Case& c : cases) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget(*c.control));
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromLatin1(c.name));
+        EXPECT_EQ(a->text(QAccessible::Description), QString::fromLatin1(c.text)) << c.name;
+    }
+    // A caption set later, and a box the operator typed into, say so too.
+    form.Label1[5].setCaption(QStringLiteral("changed"));
+    view.flush();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(widget(form.Label1[5]))->text(QAccessible::Description), "changed");
+    QTest::mouseClick(edit(0), Qt::LeftButton);
+    QTest::keyClicks(edit(0), "42");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(edit(0))->text(QAccessible::Description), "42");
+}
+
+struct PixelCase {
+    const char* what;
+    std::vector<QRect> twips, pixels;
+};
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.what; }
+
+// Rows of a grid: tops at `top` + k * `pitch`.
+std::vector<QRect> rows(int n, int left, int top, int pitch, int width, int height) {
+    std::vector<QRect> out;
+    for (int k = 0; k < n; ++k) out.emplace_back(left, top + k * pitch, width, height);
+    return out;
+}
+
+TEST(FormViewPixels, CellsKeepTheirGapsAndAGridItsPitch) {
+    const PixelCase cases[] = {
+        {"one cell: both edges rounded", {QRect(60, 60, 1100, 360)}, {QRect(4, 4, 73, 24)}},
+        {"two cells 15 twips apart stay a pixel apart",
+         {QRect(0, 0, 370, 300), QRect(385, 0, 200, 300)},
+         {QRect(0, 0, 25, 20), QRect(26, 0, 13, 20)}},
+        {"rack letters: a pitch of 25.67 pixels becomes 25, each cell a pixel short of it",
+         {QRect(60, 480, 370, 300), QRect(445, 480, 370, 300), QRect(830, 480, 370, 300)},
+         {QRect(5, 32, 24, 20), QRect(30, 32, 24, 20), QRect(55, 32, 24, 20)}},
+        {"cup grid: 16 rows of one height at one pitch, centred on the twips' rows",
+         rows(16, 0, 5400, 310, 230, 295), rows(16, 0, 365, 20, 15, 19)},
+        {"cells that touch in twips touch in pixels",
+         {QRect(0, 0, 240, 240), QRect(240, 0, 240, 240), QRect(480, 0, 240, 240)},
+         {QRect(0, 0, 16, 16), QRect(16, 0, 16, 16), QRect(32, 0, 16, 16)}},
+        {"a cell that only begins a longer run keeps its own rounding",
+         {QRect(0, 0, 90, 90), QRect(100, 0, 90, 90), QRect(340, 0, 90, 90), QRect(580, 0, 90, 90)},
+         {QRect(0, 0, 6, 6), QRect(7, 0, 6, 6), QRect(23, 0, 6, 6), QRect(39, 0, 6, 6)}},
+        {"far outside the window", {QRect(-20000, 9360, 4620, 1000)}, {QRect(-1333, 624, 308, 67)}},
+    };
+    for (const PixelCase& c : cases) EXPECT_EQ(pixelRectsOf(c.twips, 15), c.pixels) << c.what;
+}
+
+TEST(FormViewPixels, ACaptionThatDoesNotFitIsDrawnSmaller) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(6.5);
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    const QRect cell(0, 0, 15, 19);  // a cup-grid cell
+    EXPECT_EQ(fittedFont(font, cell, flags, QStringLiteral("7")), font);
+    for (const char* text : {"180", "1234.5"}) {
+        const QFont f = fittedFont(font, cell, flags, QString::fromLatin1(text));
+        EXPECT_LT(f.pointSizeF(), font.pointSizeF()) << text;
+        const QRect need = QFontMetrics(f).boundingRect(cell, flags, QString::fromLatin1(text));
+        EXPECT_LE(need.width(), cell.width()) << text;
+        EXPECT_LE(need.height(), cell.height()) << text;
+    }
+}
+
 TEST(QtWindowManagerTest, QTimersDriveTheTimersOfLoadedFormsAndSurviveAFailingTick) {
     QtWindowManager wm;
     SampleForm form(wm);
     form.duringTick = [] { throw std::runtime_error("bad record"); };
     form.load();  // loaded, never shown: its timers tick all the same
-    QTRY_VERIFY(form.Timer1.ticks() >= 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Timer1.ticks() >= 3; }));
     form.Timer1.setInterval(0);
     const int ticks = form.Timer1.ticks();
     QTest::qWait(50);
@@ -182,11 +261,27 @@ TEST(QtWindowManagerTest, AModalShowWaitsUntilTheFormIsHiddenWhileOtherTimersRun
     EXPECT_FALSE(wm.viewOf(dialog)->isVisible());
 }
 
+TEST(QtWindowManagerTest, EveryActivationReachesTheForm) {
+    QtWindowManager wm;
+    SampleForm form(wm);
+    auto activations = [&] { return form.log.count("Form_Activate"); };
+    form.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activations() == 1; }));
+    // Another window (another program's, a message box) takes the activation and gives it back.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }));
+    EXPECT_EQ(activations(), 1);
+    wm.viewOf(form)->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activations() == 2; }));
+}
+
 TEST(QtWindowManagerTest, ShowingActivatesAndTheCloseBoxUnloads) {
     QtWindowManager wm;
     SampleForm form(wm);
     form.show();
-    QTRY_COMPARE(form.log.count("Form_Activate"), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.log.count("Form_Activate") == 1; }));
     FormView* view = wm.viewOf(form);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowTitle(), "sample");

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/FileError.h"
+#include "platform/Options.h"
 #include "platform/TextCodec.h"
 #include "platform/Yield.h"
 #include "tests/support/TempRoot.h"
@@ -34,6 +35,55 @@ TEST_F(DataRootTest, MatchesExistingComponentsWhateverTheirCase) {
 TEST_F(DataRootTest, RefusesPathsThatLeaveTheRoot) {
     for (const char* bad : {"C:\\KVRSEXE\\..\\..\\etc\\passwd", "..\\x", "C:\\a\\.\\b", "C:\\"})
         EXPECT_THROW(root.map(QString::fromLatin1(bad)), FileError) << bad;
+}
+
+TEST_F(DataRootTest, TellsWhetherItCreatedTheRoot) {
+    EXPECT_FALSE(root.created());
+    const DataRoot fresh(dir.path() + QStringLiteral("/new/c"));
+    EXPECT_TRUE(fresh.created());
+    EXPECT_TRUE(QFileInfo(fresh.root()).isDir());
+    EXPECT_FALSE(DataRoot(fresh.root()).created());
+    QFile file(dir.path() + QStringLiteral("/plain"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_THROW(DataRoot(file.fileName()), FileError);
+}
+
+TEST(OptionsTest, ReadsTheCommandLineWithoutAnApplication) {
+    using O = ProgramOptions::Outcome;
+    struct Case {
+        QStringList arguments;
+        O outcome;
+        const char* port;
+        bool configGiven;
+    };
+    const QString prog = QStringLiteral("/usr/bin/qv09");
+    const Case cases[] = {
+        {{prog}, O::Run, "", false},
+        {{prog, "--port", "COM3", "--config", "/etc/q.ini"}, O::Run, "COM3", true},
+        {{prog, "--port=sim"}, O::Run, "sim", false},
+        {{prog, "-h"}, O::Help, "", false},
+        {{prog, "--port", "COM3", "--version"}, O::Version, "", false},
+        {{prog, "--nothing"}, O::Error, "", false},
+        {{prog, "--port"}, O::Error, "", false},
+    };
+    for (const Case& c : cases) {
+        const ProgramOptions o = parseProgramOptions(c.arguments, QStringLiteral("test"), QStringLiteral("1.2.3"));
+        EXPECT_EQ(o.outcome, c.outcome) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(o.port, QString::fromLatin1(c.port));
+        EXPECT_EQ(o.configGiven, c.configGiven);
+    }
+    const QString help = parseProgramOptions({prog, "--help"}, "test", "1.2.3").message;
+    EXPECT_TRUE(help.startsWith("Usage: qv09 [options]")) << help.toStdString();
+    EXPECT_EQ(parseProgramOptions({prog, "-v"}, "test", "1.2.3").message, QStringLiteral("qv09 1.2.3\n"));
+}
+
+TEST(OptionsTest, DefaultFoldersNameTheProgramOnce) {
+    for (const QString& path : {defaultDataRoot(), defaultConfigFile()}) {
+        EXPECT_FALSE(path.contains(QStringLiteral("qv09/qv09/"))) << path.toStdString();
+        EXPECT_EQ(path.count(QStringLiteral("/qv09")), 1 + (path.endsWith(QStringLiteral("qv09.ini")) ? 1 : 0)) << path.toStdString();
+    }
+    EXPECT_TRUE(defaultDataRoot().endsWith(QStringLiteral("/qv09/c")));
 }
 
 TEST(TextCodecTest, Windows1252RoundTripsEveryByte) {
@@ -99,6 +149,14 @@ TEST(ConfigTest, DefaultsAndIniValues) {
     EXPECT_EQ(c.serialDevice(1), "/dev/ttyS0");
     EXPECT_EQ(c.messageCodePage(2), QByteArray("windows-1250"));
     EXPECT_EQ(c.messageCodePage(1), QByteArray("windows-1252"));
+
+    EXPECT_TRUE(Config::problemWith(path).isEmpty());
+    EXPECT_TRUE(Config::problemWith(d.path() + "/none.ini").contains(d.path() + "/none.ini does not exist"));
+    EXPECT_TRUE(Config::problemWith(d.path()).contains("is not a file"));
+    QFile(path).setPermissions(QFileDevice::WriteOwner);
+    if (!QFile(path).open(QIODevice::ReadOnly)) {  // not when the tests run as root
+        EXPECT_TRUE(Config::problemWith(path).contains(path + " cannot be read"));
+    }
 }
 
 }  // namespace

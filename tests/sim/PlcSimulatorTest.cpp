@@ -1,11 +1,20 @@
 #include "sim/PlcSimulator.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
 
 namespace qv {
 namespace {
 
 QByteArray frame(const char* body, const char* checksum) { return QByteArray("\x02") + body + "\x03" + checksum; }
+// A frame with the checksum it needs.
+QByteArray framed(const QByteArray& body) {
+    uint32_t sum = 3;
+    for (char c : body) sum += uint8_t(c);
+    return frame(body.constData(), QByteArray::number(sum % 256, 16).toUpper().rightJustified(2, '0').constData());
+}
 
 // Requests checked by hand against the frame rule.
 const QByteArray kRead2AtD100 = frame("00511CC808", "20");
@@ -79,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(Sim, BadRequests,
                                            BadRequest{"UnknownCommand", frame("00711CC804", "1E")},
                                            BadRequest{"OddAddress", frame("00511CC904", "1D")},
                                            BadRequest{"BeyondTheMemory", frame("00515BFC08", "31")},
-                                           BadRequest{"NoItems", frame("00511CC800", "18")}),
+                                           BadRequest{"NoItems", frame("00511CC800", "18")},
+                                           // Lengths that would overflow the range arithmetic.
+                                           BadRequest{"HugeReadLength", framed("00511C04FFFFFFFC")},
+                                           BadRequest{"ReadOf256Items", framed("00511C00400")},
+                                           BadRequest{"WriteLengthOfEightDigits", framed("00611C04FFFFFFFC01000000")}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct FaultCase {
@@ -176,6 +189,32 @@ TEST_F(Simulator, ModelsSeeWritesRefreshReadsAndFollowTime) {
     EXPECT_EQ(model->steps.front(), now);
     plc.advanceTo(now + 5);
     EXPECT_EQ(model->steps.back(), now + 5);
+}
+
+// Garbage costs its length only: a frame that never closes is cut at the
+// longest request, and the next request is answered.
+TEST_F(Simulator, CutsAFrameThatNeverClosesAndAnswersTheNextRequest) {
+    const QByteArray open = QByteArray(1, '\x02') + QByteArray(1 << 20, '0');
+    for (qsizetype at = 0; at < open.size(); at += 4096) {
+        plc.receive(QByteArrayView(open).sliced(at, std::min<qsizetype>(4096, open.size() - at)), now);
+        ASSERT_LE(plc.pendingRequestLength(), PlcSimulator::kMaxFrameLength);
+    }
+    EXPECT_EQ(plc.badRequests(), 1);
+    plc.setItem(100, 2350);
+    plc.setItem(102, -1);
+    EXPECT_EQ(exchange(kRead2AtD100), frame("0051002E090000FFFFFFFF", "F9"));
+}
+
+// A request that makes a model fail is refused; the simulator goes on.
+struct FailingModel : SimModel {
+    void beforeRead(PlcSimulator&, int, int) override { throw std::runtime_error("model failed"); }
+};
+
+TEST_F(Simulator, ARequestThatFailsInsideCostsOnlyThatRequest) {
+    plc.addModel(std::make_shared<FailingModel>());
+    EXPECT_TRUE(exchange(kRead2AtD100).isEmpty());
+    EXPECT_EQ(plc.badRequests(), 1);
+    EXPECT_EQ(exchange(kWrite2AtD100), frame("006100", "2A"));
 }
 
 TEST_F(Simulator, KeepsABoundedLog) {

@@ -1,7 +1,9 @@
 #include "tests/station/MainScreenRig.h"
 
 #include "platform/forms/FormView.h"
+#include "platform/forms/QtWindowManager.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -9,7 +11,23 @@
 namespace qv {
 namespace {
 
-class MainScreenView : public test::MainScreenRig {};
+class MainScreenView : public test::MainScreenRig {
+protected:
+    // Every control of the screen with its twip and pixel rectangle.
+    struct Cell {
+        QString name;
+        QRect twips, pixels;
+    };
+    static std::vector<Cell> cellsOf(QV09E& e, const FormView& view) {
+        std::vector<Cell> out;
+        for (ControlArrayBase* a : e.arrays())
+            a->forEachControl([&](Control& c) {
+                if (QWidget* w = view.widgetOf(c))
+                    out.push_back({w->accessibleName(), QRect(c.left(), c.top(), c.width(), c.height()), w->geometry()});
+            });
+        return out;
+    }
+};
 
 TEST_F(MainScreenView, AClickOnTheQueueOrderLabelSwitchesTheOrder) {
     message(2, 113, QStringLiteral("queue time"));
@@ -30,6 +48,86 @@ TEST_F(MainScreenView, AClickOnTheQueueOrderLabelSwitchesTheOrder) {
     QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
     EXPECT_EQ(e.state.queueOrder[0], 0);
     EXPECT_EQ(label->text(), QStringLiteral("slot order"));
+}
+
+TEST_F(MainScreenView, ControlsAreFoundByArrayAndIndex) {
+    message(2, 1566, QStringLiteral("slot order"));
+    QV09E& e = start();
+    FormView view(e);
+    view.flush();
+    struct Case {
+        const Control* control;
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {{&e.Label11[5], "Label11(5)", "6"},
+                          {&e.Label3[0], "Label3(0)", "A"},
+                          {&e.Label19[8], "Label19(8)", "slot order"},
+                          {&e.Command1[8], "Command1(8)", "TO 1"},
+                          {&e.Text1[28], "Text1(28)", ""}};
+    for (const Case& c : cases) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(view.widgetOf(*c.control));
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromLatin1(c.name));
+        EXPECT_EQ(a->text(QAccessible::Description), QString::fromLatin1(c.text)) << c.name;
+    }
+}
+
+TEST_F(MainScreenView, CellsPlacedApartStayApartAndGridsKeepTheirPitch) {
+    QV09E& e = start();
+    FormView view(e);
+    view.flush();
+    std::vector<Cell> cells = cellsOf(e, view);
+    std::erase_if(cells, [](const Cell& c) { return c.twips.left() < 0; });  // banners out of view
+    ASSERT_GT(cells.size(), 600u);
+    // At least a pixel's worth of twips between two cells: at least a pixel between them.
+    for (size_t i = 0; i < cells.size(); ++i)
+        for (size_t j = i + 1; j < cells.size(); ++j) {
+            const Cell &a = cells[i], &b = cells[j];
+            if (a.twips.adjusted(-14, -14, 14, 14).intersects(b.twips)) continue;
+            EXPECT_FALSE(a.pixels.adjusted(-1, -1, 1, 1).intersects(b.pixels))
+                << a.name.toStdString() << " and " << b.name.toStdString() << " touch";
+        }
+    auto pitches = [&](auto at, int n) {
+        std::set<int> out;
+        for (int k = 1; k < n; ++k) out.insert(at(k) - at(k - 1));
+        return out;
+    };
+    auto top = [&](const Control& c) { return view.widgetOf(c)->geometry().top(); };
+    auto left = [&](const Control& c) { return view.widgetOf(c)->geometry().left(); };
+    EXPECT_EQ(pitches([&](int k) { return top(e.Label9[k * 8]); }, 16).size(), 1u) << "cup grid rows";
+    EXPECT_EQ(pitches([&](int k) { return left(e.Label9[k]); }, 8).size(), 1u) << "cup grid columns";
+    EXPECT_EQ(pitches([&](int k) { return left(e.Label3[k]); }, 12).size(), 1u) << "rack letters";
+    EXPECT_EQ(pitches([&](int k) { return top(e.Label6[k * 9]); }, 14).size(), 1u) << "bottle list rows";
+}
+
+TEST_F(MainScreenView, EveryActivationCentresTheWindowAgain) {
+    general(13, "--350");
+    QtWindowManager windows;
+    QV09E e(windows, MainScreenServices{tables, store, rig.clock, rig.yielder, launcher, *controller});
+    plug(e);
+    e.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.activationDone == 1; }));
+    FormView* view = windows.viewOf(e);
+    ASSERT_NE(view, nullptr);
+    // Where the centred window stands (a platform may keep a window larger
+    // than its screen from leaving it).
+    QTest::qWait(50);
+    const QPoint centred = view->frameGeometry().topLeft();
+    const int32_t left = e.left(), top = e.top();
+
+    // The operator moves the window away, works in another window and comes back.
+    view->move(centred + QPoint(40, 30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.left() != left; }));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }));
+    view->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->frameGeometry().topLeft() == centred; }));
+    EXPECT_EQ(e.left(), left);
+    EXPECT_EQ(e.top(), top);
+    e.Timer1.setInterval(0);
 }
 
 }  // namespace
