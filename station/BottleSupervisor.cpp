@@ -406,18 +406,20 @@ void BottleSupervisor::writeWeighBack(int ch, int16_t bottle) {
 bool BottleSupervisor::leaveForOperator(int16_t& c, int16_t& b) {
     if (c <= 0) return false;
     if (s_.unseenBottle[c] == b && b > 0) {
-        const int hand = s_.unseenBottleHand[c];
-        qCWarning(lcStation).noquote()
-            << QStringLiteral("bottle supervisor: bottle %1 never showed on head %2; it is not picked from the head "
-                              "and is left for the operator. Last known: taken from rack place %1%3")
-                   .arg(b)
-                   .arg(kHead + c)
-                   .arg(hand > 0 ? QStringLiteral(" by hand %1 to bring to head %2").arg(hand).arg(kHead + c)
-                                 : QString());
-        if (s_.channelBlockedBottle[c] == b) s_.channelBlockedBottle[c] = 0;
-        s_.unseenBottle[c] = 0;
-        s_.unseenBottleHand[c] = 0;
-        recordEmpty(c);
+        // Picking it would be a pick from a head that shows nothing. The head
+        // keeps the bottle recorded (listed, so never dosed from, and no other
+        // bottle is set onto it) until the operator clears its box.
+        if (s_.channelBlockedBottle[c] == b) {
+            const int hand = s_.unseenBottleHand[c];
+            qCWarning(lcStation).noquote()
+                << QStringLiteral("bottle supervisor: bottle %1 never showed on head %2; it is not picked from the "
+                                  "head and is left for the operator. Last known: taken from rack place %1%3")
+                       .arg(b)
+                       .arg(kHead + c)
+                       .arg(hand > 0 ? QStringLiteral(" by hand %1 to set on head %2").arg(hand).arg(kHead + c)
+                                     : QString());
+            s_.channelBlockedBottle[c] = 0;
+        }
         c = b = 0;
         return true;
     }

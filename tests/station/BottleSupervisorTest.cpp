@@ -339,9 +339,19 @@ TEST_F(BottleSupervisorTest, AnExchangedBottleThatNeverShowsIsBlockedAndNotPicke
     call();
     EXPECT_EQ(t.gantrySequence[1], 0) << "no gantry run";
     EXPECT_EQ(t.gantrySequence[10], 0);
-    EXPECT_EQ(parts.state.channelBlockedBottle[2], 0);
-    EXPECT_EQ(parts.state.channelBottle[2], 0) << "the head is recorded empty";
+    EXPECT_EQ(parts.state.channelBlockedBottle[2], 0) << "its block does not hold the other heads' brings";
+    EXPECT_EQ(parts.state.channelBottle[2], 25) << "left for the operator: nothing is set onto that head";
     EXPECT_EQ(parts.weighBack(25), QByteArray(7, ' ')) << "no weigh-back for it";
+    EXPECT_EQ(state(), 6);
+    // Once the operator clears the head's box, the head is served again.
+    parts.view.boxes[1].clear();
+    parts.state.channelBottle[2] = 0;
+    parts.state.channelEnableFlags = "0111";
+    parts.line(1, 2, 26, 10);
+    in(3);
+    call();
+    EXPECT_EQ(t.gantrySequence[10], 182);
+    EXPECT_EQ(t.gantrySequence[17], 26) << "bottle 25 is listed now: it is not brought again";
 }
 
 TEST_F(BottleSupervisorTest, NeverBringsToOrTakesFromAChannelInUse) {
