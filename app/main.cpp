@@ -17,10 +17,14 @@
 #include "platform/serial/Timebase.h"
 #include "platform/forms/MessageBoxAlert.h"
 #include "platform/forms/QtWindowManager.h"
+#include "platform/forms/ScreenRegistry.h"
 #include "sim/DosingModels.h"
 #include "sim/MachineProfile.h"
 #include "sim/PlcSimulator.h"
 #include "sim/UnitModel.h"
+#include "setup/AccessCodes.h"
+#include "setup/SetupScreen.h"
+#include "setup/SetupScreens.h"
 #include "station/HiddenController.h"
 #include "station/QV09E.h"
 #include "store/MachineTables.h"
@@ -49,6 +53,8 @@ int main(int argc, char** argv) {
     // bad options answer without a display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    // --hash-code prints the configuration line of an access code and ends.
+    if (const int status = qv::runHashCodeCommand(arguments, stdin, stdout, stderr); status >= 0) return status;
     const qv::ProgramOptions options = qv::parseProgramOptions(
         arguments, QStringLiteral("Operator program of the laboratory dye dispensing machine."), QStringLiteral(QV09_VERSION));
     switch (options.outcome) {
@@ -128,6 +134,10 @@ int main(int argc, char** argv) {
         qv::ConfiguredLauncher launcher(config, starter);
         // The window manager outlives the screens it shows.
         qv::QtWindowManager windows;
+        // Screens of the other subsystems, opened by name; they go before the window manager.
+        const qv::AccessCodes accessCodes(config);
+        qv::ScreenRegistry screens(windows);
+        qv::registerSetupScreens(screens, windows, {tables, store, clock, accessCodes, screens});
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
         mainScreen.show();

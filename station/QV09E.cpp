@@ -7,6 +7,10 @@
 #include "station/BottleChecks.h"
 #include "station/BottleSupervisor.h"
 #include "station/QV09E_BottleChecksView.h"
+#include "station/JobTable.h"
+#include "station/QV09E_JobsView.h"
+#include "station/QueueOrder.h"
+#include "station/StoreBrowser.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
@@ -18,12 +22,14 @@ const QString QV09E::kProductTitle = QStringLiteral("QV09 Dye Dispensing");
 
 QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     : Form(windows, QStringLiteral("QV09E")),
+      recipes(services.store.root, services.tables, ingredientLineSolution(services.store.ingredients, services.tables)),
       t_(services.tables),
       store_(services.store),
       clock_(services.clock),
       yielder_(services.yielder),
       launcher_(services.launcher),
       controller_(services.controller) {
+    createJobs();
     onLoad([this] { Form_Load(); });
     onActivate([this] { Form_Activate(); });
     onClick([this] { Form_Click(); });
@@ -49,6 +55,8 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     Timer5.onTimer([this] { Timer5_Timer(); });
 
     setUpBottleChecks();
+    // Finished slots go to archiving from the job table's refresh.
+    setSlotArchiving(archiving());
     makeSupervisor();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/forms/Form.h"
 #include "station/StationState.h"
 #include "station/SupervisorView.h"
+#include "store/RecipeStore.h"
 #include "store/Cells.h"
 
 #include <QByteArray>
@@ -18,8 +19,16 @@ class BottleChecks;
 class QV09E_BottleChecksView;
 class Clock;
 class HiddenController;
+class JobTableSave;
 class BottleSupervisor;
 class Launcher;
+class SlotArchiving;
+
+class JobTable;
+class Launcher;
+class QueueOrder;
+class SlotArchiving;
+class StoreBrowser;
 class Store;
 class Yielder;
 struct MachineTables;
@@ -42,12 +51,8 @@ struct MainScreenServices {
 // operator commands, the sequencers, the bottle supervisor, the prompt
 // timers) and by the setup screens. Each is skipped while not plugged in.
 struct MainScreenLaterWork {
-    std::function<void(int16_t)> PRINT55;   // cup grid colours
     std::function<void(int16_t)> DDCCWC;    // station sequencer, station 1 or 2
     std::function<void(int)> Label1_Click;  // status and operator panel
-    std::function<void(int)> Label3_Click;  // store browser: rack
-    std::function<void(int)> Label4_Click;  // store browser: store selectors and modes
-    std::function<void(int)> Label7_Click;  // store browser: tray
     std::function<void(int)> Label18_Click; // bottle panel views and water switches
     std::function<void(int)> Label19_Click; // indexes other than the queue order switch (8)
     std::function<void(int)> Command1_Click;
@@ -58,6 +63,10 @@ struct MainScreenLaterWork {
     // Shows the balance check screen QV09A5 modeless; without it the
     // scheduled check is not started.
     std::function<void()> showBalanceCheck;
+    // Store browser: shows the recipe status pop-up TX3507E, brings the
+    // queue side panel QV40 to the front.
+    std::function<void()> TX3507E;
+    std::function<void()> raiseQueuePanel;
 };
 
 // The startup window and the operator's main screen: start-up, captions and
@@ -177,6 +186,34 @@ public:
     static constexpr int32_t kProblemListBannerLeft = 1680;
     static constexpr int32_t kHiddenLeft = -20000;
 
+    // ---- Archiving of finished slots ----
+    // PUTBB32 for the job-table refresh; the job table's save, which the
+    // sequencer calls after each booked dose; the start-up check of the
+    // history files, run at the end of the load.
+    SlotArchiving& archiving();
+    JobTableSave& jobTableSave();
+    void checkArchivesAtStartup();
+
+    // ---- Job table, queue order and recipe-store browser -----------------
+    // The recipe stores, with the browser's rack and tray.
+    RecipeStore recipes;
+    JobTable& jobTable() { return *jobs_; }
+    QueueOrder& queueOrder() { return *queue_; }
+    StoreBrowser& storeBrowser() { return *browser_; }
+    // Where the job table's refresh hands finished slots.
+    void setSlotArchiving(SlotArchiving& archiving);
+    void gggccc(int16_t slot, int16_t unused = 0);
+    void PRINT2(int16_t& first, int16_t& last);
+    void print3(int16_t slot, int16_t unused = 0);
+    void pp32timer();
+    void prints1();
+    void PRINTM(int16_t mode, int16_t unused = 0);
+    void prints1del();
+    void Label5_Click(int index);
+    void Label11_Click(int index);
+    void Label13_Click(int index);
+    void Label20_Click(int index);
+
     // ---- Bottle supervisor ----------------------------------------------
     // What the supervisor calls in the bottle checks, the operator panel,
     // anomaly reporting and the station sequencer; plugged in as they come.
@@ -228,6 +265,18 @@ private:
     std::unique_ptr<BottleChecks> bottleChecks_;
     std::unique_ptr<AnomalyReporting> anomalyReporting_;
 
+    // ---- Archiving of finished slots ----
+    struct ArchiveWork;
+    ArchiveWork& archiveWork();
+    std::shared_ptr<ArchiveWork> archiveWork_;
+
+    // ---- Job table, queue order and recipe-store browser -----------------
+    class JobsView;
+    void createJobs();
+    std::unique_ptr<JobsView> jobsView_;
+    std::unique_ptr<QueueOrder> queue_;
+    std::unique_ptr<JobTable> jobs_;
+    std::unique_ptr<StoreBrowser> browser_;
     std::unique_ptr<SupervisorView> supervisorView_;
     std::unique_ptr<BottleSupervisor> supervisor_;
 };

@@ -9,18 +9,6 @@ void QV09E::Label1_Click(int index) {
     if (later.Label1_Click) later.Label1_Click(index);
 }
 
-void QV09E::Label3_Click(int index) {
-    if (later.Label3_Click) later.Label3_Click(index);
-}
-
-void QV09E::Label4_Click(int index) {
-    if (later.Label4_Click) later.Label4_Click(index);
-}
-
-void QV09E::Label7_Click(int index) {
-    if (later.Label7_Click) later.Label7_Click(index);
-}
-
 void QV09E::Label18_Click(int index) {
     if (later.Label18_Click) later.Label18_Click(index);
 }
@@ -35,10 +23,6 @@ void QV09E::Command2_Click(int index) {
 
 void QV09E::Text1_LostFocus(int index) {
     if (later.Text1_LostFocus) later.Text1_LostFocus(index);
-}
-
-void QV09E::PRINT55(int16_t mode) {
-    if (later.PRINT55) later.PRINT55(mode);
 }
 
 void QV09E::DDCCWC(int16_t station) {

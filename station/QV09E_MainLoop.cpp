@@ -6,6 +6,7 @@
 #include "platform/Values.h"
 #include "platform/Yield.h"
 #include "station/HandshakeCode.h"
+#include "station/JobTable.h"
 #include "store/BottleDateRequest.h"
 #include "store/MachineTables.h"
 #include "store/StampHours.h"
@@ -63,6 +64,9 @@ void QV09E::Timer1_Timer() {
     }
 
     Label1[48].setCaption(picture(double(t_.stopReason), "0"));
+
+    // Recipes waiting on a locked ingredient database: one lookup pass.
+    step("recipe loading", [&] { jobs_->advanceLoading(); });
 
     if (t_.machineStopped == 1) {
         t_.gantrySequence[1] = 0;

@@ -113,6 +113,7 @@ void QV09E::Form_Load() {
         state.labelPrintMode = 2;
     });
     step("captions", [&] { pvbvb(); });
+    step("history files", [&] { checkArchivesAtStartup(); });
 }
 
 void QV09E::Form_Activate() {

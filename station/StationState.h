@@ -53,6 +53,9 @@ struct StationState {
     Cells<int16_t, kRows> slotLineKind;
     Cells<float, kRows> slotLineUnitPrice;
     Cells<int16_t, kRows> slotLineUnit;
+    // 1 while the slot's lines wait for the ingredient lookup (a locked
+    // database is asked again between ticks): not dispensed, not archived.
+    Cells<int16_t, kSlots> slotLoading;
 
     // ---- Archiving -------------------------------------------------------
     // History serials of the slots finished in automatic label mode: cells
@@ -66,6 +69,30 @@ struct StationState {
     // ---- Queue order -----------------------------------------------------
     Cells<int16_t, kSlots> queueOrder;  // cell 0 the order mode
     int16_t queueBatchOption = 0;
+    // Fill sequence of each occupied slot, beside queueSlotTime: the ranks
+    // follow it, so they hold across midnight. Each fill takes
+    // nextFillSequence; a move to the front takes one below the station's
+    // first. 0 = none (never given to a slot).
+    Cells<int32_t, kSlots> queueFillSequence;
+    int32_t nextFillSequence = 1;
+
+    // ---- Recipe-store browser --------------------------------------------
+    float activeStore = 1;             // 1 main store shown, 2 waiting store
+    int16_t storeSlot = 0;             // selected store slot 0..23 (rack and tray: RecipeStore)
+    int16_t selectedRecipeNumber = 0;  // record of the selected store slot
+    QString rackLetter;
+    int16_t deleteMode = 0;
+    int16_t clearMode = 0;
+    int16_t requeueAllowed = 0;
+    int16_t storeListMode = 0;         // 0 grams, 1 code and material with the fabric weight
+    int16_t endButtonArmed = 0;
+    int16_t statusRecipeNumber = 0;    // record the recipe status pop-up shows
+
+    // ---- Queue side panel tables ------------------------------------------
+    Cells<int16_t, 120> queueRecipeNumbers;  // entries 1..120, main-store records, 0 = free
+    Cells<QByteArray, 120> queueTags;        // entry 0: tag of the store slot last offered
+    Cells<int16_t, 7> queuePanelFlags;
+    float queuePanelState = 0;               // 0 closed, 1 open, 2 ended
 
     // ---- Channel state (heads 1..4) --------------------------------------
     // Bottle standing on head c (0 = none), as in bottle box Text1(c - 1).

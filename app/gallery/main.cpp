@@ -11,10 +11,15 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/FormView.h"
 #include "platform/forms/QtWindowManager.h"
+#include "platform/forms/ScreenRegistry.h"
 #include "platform/forms/Screenshot.h"
 #include "platform/serial/InProcessSerialPort.h"
 #include "platform/serial/Timebase.h"
 #include "sim/PlcSimulator.h"
+#include "setup/AccessCodes.h"
+#include "setup/QV09A4.h"
+#include "setup/SetupScreen.h"
+#include "setup/SetupScreens.h"
 #include "station/HiddenController.h"
 #include "station/QV09E.h"
 #include "store/MachineTables.h"
@@ -121,6 +126,37 @@ struct MainScreenRig {
     std::unique_ptr<qv::QV09E> screen;
 };
 
+// The setup screens on a fresh data root with the installed message texts
+// and a few settings, so that the boxes show values.
+struct SetupRig {
+    SetupRig(qv::WindowManager& windows, const QString& messageSources) : registry(windows) {
+        qv::installMessageFiles(root, config, messageSources);
+        const char* general[] = {"0", "2", "2", "0", "60", "180", "185", "16", "1111", "0.01", "-80", "300"};
+        int16_t r = 1;
+        for (const char* v : general) store.settings.writeText(44, r++, v);
+        store.settings.writeText(44, 24, "0111111110");
+        store.settings.writeText(44, 25, "11");
+        for (int16_t u = 0; u < 6; ++u) {
+            store.settings.writeText(11, int16_t(u * 10 + 1), "8000");
+            store.settings.writeText(11, int16_t(u * 10 + 2), "300");
+            store.settings.writeText(11, int16_t(u * 10 + 4), "10");
+        }
+        store.settings.writeText(93, 1, "171");
+        store.settings.writeText(93, 2, "172");
+        store.settings.writeText(93, 21, "02");
+        qv::registerSetupScreens(registry, windows, {tables, store, clock, codes, registry});
+    }
+
+    QTemporaryDir dir;
+    qv::DataRoot root{dir.path()};
+    qv::Config config;
+    qv::SystemClock clock;
+    qv::MachineTables tables;
+    qv::Store store{root, clock, config};
+    qv::AccessCodes codes{config};
+    qv::ScreenRegistry registry;
+};
+
 // Figures as a running station shows them, so that the shot shows how the
 // grid holds them: bottle numbers of waiting lines in the cup grid (up to
 // three digits), and bottle numbers, grams and times in the bottle list.
@@ -186,6 +222,25 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "gallery: QV09E: %s\n", e.what());
             ++failures;
         }
+    }
+    try {
+        SetupRig setup(windows, parser.value(QStringLiteral("messages")));
+        for (const char* name : {"QV09C", "QV09A", "QV09A2", "QV09A3", "QV09A4", "QV09I", "QV09J"}) {
+            qv::Form* f = setup.registry.screen(QString::fromLatin1(name));
+            if (!f) {
+                ++failures;
+                continue;
+            }
+            f->show();
+            if (auto* grid = dynamic_cast<qv::QV09A4*>(f)) {
+                grid->Label2.click(15);  // unlocked by its label, then the standard pattern
+                grid->Command1.click(2);
+            }
+            shoot(*f, QString::fromLatin1(name) + QStringLiteral(".png"));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gallery: setup screens: %s\n", e.what());
+        ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

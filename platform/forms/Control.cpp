@@ -123,7 +123,21 @@ void TextBox::setSelLength(int length) {
     touch(Selection);
 }
 
+void TextBox::setPasswordChar(QChar c) {
+    if (c == passwordChar_) return;
+    passwordChar_ = c;
+    touch(Content);
+}
+
+void TextBox::setMaxLength(int length) {
+    length = std::max(length, 0);
+    if (length == maxLength_) return;
+    maxLength_ = length;
+    touch(Content);
+}
+
 void TextBox::typeCharacter(QChar c) {
+    if (maxLength_ > 0 && selLength_ == 0 && text_.size() >= maxLength_) return;
     QString t = text_;
     t.replace(selStart_, selLength_, c);
     replaceText(t, selStart_ + 1);

@@ -37,6 +37,8 @@ struct ControlSpec {
     ControlSpec aligned(Alignment a) const { return with([&](ControlSpec& s) { s.alignment = a; }); }
     ControlSpec hidden() const { return with([](ControlSpec& s) { s.visible = false; }); }
     ControlSpec disabled() const { return with([](ControlSpec& s) { s.enabled = false; }); }
+    // Text boxes: shown as this character for each one typed (code boxes).
+    ControlSpec withPasswordChar(QChar c) const { return with([&](ControlSpec& s) { s.passwordChar = c; }); }
 
     int32_t left = 0;
     int32_t top = 0;
@@ -50,6 +52,8 @@ struct ControlSpec {
     double fontSize = 0;  // points; 0 = the form's font
     bool bold = false;
     Alignment alignment = Alignment::Left;
+    QChar passwordChar;  // text boxes; null = the text is shown
+    int maxLength = 0;   // text boxes; 0 = no limit
 
 private:
     template <class F>
@@ -171,7 +175,9 @@ public:
 class TextBox final : public Control {
 public:
     TextBox(ControlArrayBase& array, int index, const ControlSpec& design)
-        : Control(ControlKind::TextBox, array, index, design) {}
+        : Control(ControlKind::TextBox, array, index, design),
+          passwordChar_(design.passwordChar),
+          maxLength_(design.maxLength) {}
 
     const QString& text() const { return text_; }
     // A new text puts the caret at the start; the change handler runs when
@@ -185,6 +191,13 @@ public:
     void setSelStart(int start);
     // Cut to the characters after the caret.
     void setSelLength(int length);
+
+    // A null character shows the text; any other is shown for each character.
+    QChar passwordChar() const { return passwordChar_; }
+    void setPasswordChar(QChar c);
+    // The longest text typing makes (0 = no limit); a longer text set by code stays.
+    int maxLength() const { return maxLength_; }
+    void setMaxLength(int length);
 
     // Editing as typing does it: a character replaces the selection, back
     // space removes the selection or the character before the caret, delete
@@ -204,6 +217,8 @@ private:
 
     int selStart_ = 0;
     int selLength_ = 0;
+    QChar passwordChar_;
+    int maxLength_ = 0;
 };
 
 // A drawing surface; its array's paint handler draws it in twips.

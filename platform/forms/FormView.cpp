@@ -418,6 +418,10 @@ void FormView::apply(Control& c, unsigned changes) {
         case ControlKind::TextBox: {
             auto* e = static_cast<QLineEdit*>(w);
             const QString& t = static_cast<TextBox&>(c).text();
+            const auto& box = static_cast<TextBox&>(c);
+            e->setEchoMode(box.passwordChar().isNull() ? QLineEdit::Normal : QLineEdit::Password);
+            // The limit holds for typing; a longer text the screen set stays whole.
+            e->setMaxLength(box.maxLength() > 0 ? std::max(box.maxLength(), int(t.size())) : 32767);
             if (e->text() != t) e->setText(t);
             e->setAccessibleDescription(t);
             e->setAlignment(alignmentOf(c.alignment()) | Qt::AlignVCenter);

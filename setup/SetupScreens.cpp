@@ -1,0 +1,33 @@
+#include "setup/SetupScreens.h"
+
+#include "platform/forms/ScreenRegistry.h"
+#include "setup/CoefficientEditors.h"
+#include "setup/QV09A4.h"
+#include "setup/QV09C.h"
+#include "setup/QV09I.h"
+#include "setup/QV09J.h"
+
+#include <memory>
+
+namespace qv {
+
+namespace {
+
+template <class Screen>
+void add(ScreenRegistry& registry, const QString& name, WindowManager& windows, const SetupServices& services) {
+    registry.add(name, [&windows, services] { return std::make_unique<Screen>(windows, services); });
+}
+
+}  // namespace
+
+void registerSetupScreens(ScreenRegistry& registry, WindowManager& windows, const SetupServices& services) {
+    add<QV09C>(registry, QStringLiteral("QV09C"), windows, services);
+    add<QV09A>(registry, QStringLiteral("QV09A"), windows, services);
+    add<QV09A2>(registry, QStringLiteral("QV09A2"), windows, services);
+    add<QV09A3>(registry, QStringLiteral("QV09A3"), windows, services);
+    add<QV09A4>(registry, QStringLiteral("QV09A4"), windows, services);
+    add<QV09I>(registry, QStringLiteral("QV09I"), windows, services);
+    add<QV09J>(registry, QStringLiteral("QV09J"), windows, services);
+}
+
+}  // namespace qv
