@@ -59,11 +59,14 @@ bool BottleChoice::sideSign(int hand, int posA, int posB) const {
     return sign == 1;
 }
 
+bool BottleChoice::validBottle(int16_t n) const {
+    if (n >= 1 && n <= highestBottle()) return true;
+    logOnce(QStringLiteral("bottle %1 is not a rack place up to the highest bottle number; it is not moved").arg(n));
+    return false;
+}
+
 bool BottleChoice::reaches(int hand, int16_t n, int ch) const {
-    if (n < 1 || n > highestBottle()) {
-        logOnce(QStringLiteral("bottle %1 is not a rack place up to the highest bottle number; it is not moved").arg(n));
-        return false;
-    }
+    if (!validBottle(n)) return false;
     if (ch < 1 || ch > 4) return false;
     for (int p : {int(n), kHeadBase + ch}) {
         if (!taught(p)) {

@@ -57,6 +57,8 @@ public:
     // a rack place within the highest bottle number, both places taught, and
     // the reach test. Refusals are logged once.
     bool reaches(int hand, int16_t n, int ch) const;
+    // A bottle number 1..the highest bottle number; any other is logged once.
+    bool validBottle(int16_t n) const;
     bool channelBusy(int ch) const;
     // A head reading as a number; false when the shown text is no number.
     bool shownReading(int ch, float& reading) const;

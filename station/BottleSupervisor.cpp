@@ -107,7 +107,7 @@ void BottleSupervisor::stuckCheck(float t) {
         const int16_t v = choice.boxNumber(ch - 1);
         if (!(s_.channelTimes[ch] > 0 && t_.channelUseFlags[ch] == 0 && v > 0 && s_.channelTimes[ch + 4] == 0))
             continue;
-        if (choice.channelBusy(ch)) continue;
+        if (choice.channelBusy(ch) || !choice.validBottle(v)) continue;
         // The wrap rule: a bottle set on at 23:59:58 is not stuck at 00:00:01.
         if (!(elapsedSince(s_.channelTimes[ch], t) > float(limit))) continue;
         for (int box = 4; box <= 27; ++box) {

@@ -87,6 +87,13 @@ TEST_F(BottleChoiceTest, NeverBringsABottleOnAHeadOrOnTheProblemListOrBeyondTheH
     list(28, 26);
     parts.state.bottleLimits[1] = 27;
     EXPECT_EQ(bring(), (Pairs{2, 0, 27, 0}));
+    // A highest bottle number beyond the rack still ends at rack place 180.
+    parts.state.channelBottle.fill(0);
+    parts.state.bottleLimits[1] = 250;
+    parts.line(1, 1, 185, 10);
+    parts.line(1, 2, 0, 10);
+    parts.line(1, 3, 0, 10);
+    EXPECT_EQ(bring(), (Pairs{2, 0, 28, 0})) << "bottle 185 names head 5's position, no rack place";
 }
 
 TEST_F(BottleChoiceTest, AnUntaughtPlaceIsNeverAGantryTarget) {

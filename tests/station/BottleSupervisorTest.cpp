@@ -221,6 +221,25 @@ TEST_F(BottleSupervisorTest, TheHeadStopGivesUpWhenTheTransferNeverFinishes) {
     EXPECT_EQ(parts.view.told[0], QStringLiteral("M2401"));
 }
 
+TEST_F(BottleSupervisorTest, AnEmptyHeadThatReadsMoreThanOneHundredthIsZeroed) {
+    for (auto [grams, zeroed] : {std::pair{0.02f, true}, {-0.02f, true}, {0.01f, false}, {0.0f, false}}) {
+        t.stationZeroRequests.fill(0);
+        reading(1) = grams;
+        in(2);
+        call();
+        EXPECT_EQ(t.stationZeroRequests[1] > 0, zeroed) << grams;
+    }
+}
+
+TEST_F(BottleSupervisorTest, AStrayBottleNumberInAHeadBoxIsNeverListedByTheStuckCheck) {
+    parts.view.boxes[0] = QStringLiteral("999");
+    parts.state.channelTimes[1] = clock.secondsSinceMidnight() - 60;
+    in(8);
+    call();
+    EXPECT_TRUE(parts.prererers.empty());
+    EXPECT_FALSE(parts.view.listed(999));
+}
+
 TEST_F(BottleSupervisorTest, StrayWeightOnAnUnrecordedHeadShowsTheBannerUntilItGoes) {
     reading(4) = 60;
     in(2);
