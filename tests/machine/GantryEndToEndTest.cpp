@@ -4,6 +4,7 @@
 #include "sim/GantryModel.h"
 #include "sim/UnitModel.h"
 #include "tests/machine/DosingRig.h"
+#include "tests/machine/SimLayout.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,7 @@ protected:
         t.optionString = "6666666666";
         t.handsMode = 1;
         t.unitCount = 6;
-        for (int u = 1; u <= 6; ++u) {
-            t.unitCell(u, unit::kRamp) = 2;
-            t.unitCell(u, unit::kTopSpeed) = 3000;
-            t.unitCell(u, unit::kStartSpeed) = 500;
-            t.unitCell(u, unit::kMaxTravel) = kMaxTravel;
-            t.unitCell(u, unit::kLastTravelled) = -999;
-            units->setEnds(u, u >= 5 ? -3000 : -300, kMaxTravel + 1000);
-        }
+        configureSimUnits(t, *units, kMaxTravel);
         units->setHandBands(2000, 2000);
         t.gantrySequence[5] = kTravelHeight;
         t.gantrySequence[6] = -400;
@@ -51,15 +45,7 @@ protected:
         gantry.setSecondHandOffset(-400);
         gantry.setHandUnits(5, 6);
         for (int u = 3; u <= 6; ++u) gantry.setTravel(u, kMaxTravel);
-        for (int p = 1; p <= 184; ++p) {
-            const double x = p <= 180 ? 1000 + 600 * ((p - 1) / 10) : 2000 + 3000 * (p - 181);
-            const double y = p <= 180 ? 3000 + 700 * ((p - 1) % 10) : 1500;
-            t.positionX[p] = int32_t(x);
-            t.positionY[p] = int32_t(y);
-            t.positionZ1[p] = 6000;
-            t.positionZ2[p] = 6000;
-            gantry.setPlace(p, x, y);
-        }
+        teachSimulatorLayout(t, [this](int p, double x, double y) { gantry.setPlace(p, x, y); });
         for (auto [u, at] : {std::pair{3, 2500.0f}, {4, 500.0f}, {5, kTravelHeight}, {6, kTravelHeight}}) {
             t.unitCell(u, unit::kPosition) = at;
             t.unitCell(u, unit::kTarget) = at;

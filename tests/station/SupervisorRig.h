@@ -10,6 +10,7 @@
 #include "store/MachineTables.h"
 #include "store/SettingsRecordMap.h"
 #include "store/Store.h"
+#include "tests/machine/SimLayout.h"
 #include "tests/support/TempRoot.h"
 
 #include <QDateTime>
@@ -95,35 +96,6 @@ private:
     MachineTables& t_;
     StationState& s_;
 };
-
-// The simulator's taught layout (as the gantry rigs teach it): rack place p
-// in column (p - 1) / 10 at X 1000 + 600 col and row (p - 1) % 10 at Y 3000 +
-// 700 row; heads 181..184 at X 2000, 5000, 8000, 11000 and Y 1500; drain and
-// calibration cups at Y 1500, X 14000 and 15000; every place 6000 deep.
-template <typename Place>
-void teachSimulatorLayout(MachineTables& t, Place&& place) {
-    for (int p = 1; p <= 186; ++p) {
-        double x = 0, y = 0;
-        if (p <= 180) {
-            x = 1000 + 600 * ((p - 1) / 10);
-            y = 3000 + 700 * ((p - 1) % 10);
-        } else if (p <= 184) {
-            x = 2000 + 3000 * (p - 181);
-            y = 1500;
-        } else {
-            x = p == 185 ? 14000 : 15000;
-            y = 1500;
-        }
-        t.positionX[p] = int32_t(x);
-        t.positionY[p] = int32_t(y);
-        t.positionZ1[p] = 6000;
-        t.positionZ2[p] = 6000;
-        place(p, x, y);
-    }
-}
-inline void teachSimulatorLayout(MachineTables& t) {
-    teachSimulatorLayout(t, [](int, double, double) {});
-}
 
 // The supervisor with the real bottle checks and anomaly reporting on a
 // temporary data root, over the caller's tables and clock, as start-up

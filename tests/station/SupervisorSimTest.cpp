@@ -33,14 +33,7 @@ protected:
         t.optionString = "0111111110";
         t.handsMode = 0;
         t.unitCount = 5;
-        for (int u = 1; u <= 6; ++u) {
-            t.unitCell(u, unit::kRamp) = 2;
-            t.unitCell(u, unit::kTopSpeed) = 3000;
-            t.unitCell(u, unit::kStartSpeed) = 500;
-            t.unitCell(u, unit::kMaxTravel) = kMaxTravel;
-            t.unitCell(u, unit::kLastTravelled) = -999;
-            units->setEnds(u, u >= 5 ? -3000 : -300, kMaxTravel + 1000);
-        }
+        configureSimUnits(t, *units, kMaxTravel);
         units->setHandBands(2000, 2000);
         t.gantrySequence[5] = kTravelHeight;
         t.gantrySequence[6] = -400;
