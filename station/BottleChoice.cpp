@@ -407,8 +407,16 @@ void BottleChoice::pbterr(int16_t ch, int16_t bottle, int16_t& result) {
         s_.unseenBottleHand[ch] = 0;
     }
     s_.arrivalRetries[ch] = 0;
-    view_.setBoxText(ch - 1, QString::fromLatin1(formatPicture(double(bottle), "##0")));
+    showOnHead(ch, bottle);
+}
+
+void BottleChoice::showOnHead(int ch, int16_t b) {
+    view_.setBoxText(ch - 1, b > 0 ? QString::fromLatin1(formatPicture(double(b), "##0")) : QString());
     calls_.lostFocus(ch - 1);
+    if (s_.channelBottle[ch] != b) {
+        qCInfo(lcStation) << "bottle supervisor: head" << kHeadBase + ch << "recorded with bottle" << b;
+        s_.channelBottle[ch] = b;
+    }
 }
 
 }  // namespace qv

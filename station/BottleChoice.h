@@ -49,6 +49,10 @@ public:
     // its water-bottle group.
     bool bottleNeeded(int station, int16_t n) const;
     bool onProblemList(int16_t n) const;
+    // Shows bottle b (0: none) in head ch's box and records it on the
+    // channel: the box's handler runs, and the channel's record is what the
+    // gantry did whatever that handler makes of the box.
+    void showOnHead(int ch, int16_t b);
     // The number shown in bottle box `box` (0 when none).
     int16_t boxNumber(int box) const;
     // The highest bottle number as a rack place (at most 180).

@@ -314,8 +314,7 @@ bool BottleSupervisor::state3(float t) {
 }
 
 void BottleSupervisor::recordArrival(int ch, int16_t bottle, float t, bool useFlags) {
-    view_.setBoxText(ch - 1, shown(double(bottle), "##0"));
-    calls_.lostFocus(ch - 1);
+    choice.showOnHead(ch, bottle);
     if (useFlags) {
         t_.channelUseFlags[ch + 8] = bottle;
         t_.channelUseFlags[ch + 4] = 0;
@@ -367,8 +366,7 @@ bool BottleSupervisor::state4(float t) {
 }
 
 void BottleSupervisor::recordEmpty(int ch) {
-    view_.setBoxText(ch - 1, QString());
-    calls_.lostFocus(ch - 1);
+    choice.showOnHead(ch, 0);
     s_.channelTimes[ch] = 0;
     s_.channelTimes[ch + 4] = 0;
     s_.channelWeights[ch] = -99;
@@ -541,8 +539,7 @@ bool BottleSupervisor::state5(float t) {
 void BottleSupervisor::giveUpArrival(int ch, int16_t bottle, int hand) {
     qCWarning(lcStation) << "bottle supervisor: exchanged bottle" << bottle << "did not show on head" << kHead + ch
                          << "; blocked and listed";
-    view_.setBoxText(ch - 1, shown(double(bottle), "##0"));
-    calls_.lostFocus(ch - 1);
+    choice.showOnHead(ch, bottle);
     s_.channelBlockedBottle[ch] = bottle;
     calls_.list(0, bottle);
     t_.alarmRequest[0] = 1;
