@@ -122,7 +122,8 @@ protected:
                     const int row = StationState::lineRow(slot, n);
                     if (s.slotLineBottle[row] != b || s.slotLineDispensed[row] >= s.slotLineTarget[row]) continue;
                     s.slotLineDispensed[row] = s.slotLineTarget[row];
-                    dosedFrom.push_back({row, b, ch});
+                    const SimBottle* there = sim.liquid->bottleOn(ch);
+                    dosedFrom.push_back({row, b, ch, there ? there->number : 0});
                 }
         }
     }
@@ -156,6 +157,7 @@ protected:
 
     struct Dose {
         int row, bottle, channel;
+        int onHead;  // the bottle the simulated head carried at the booking
     };
     std::shared_ptr<UnitModel> units;
     SimDosing sim;
@@ -198,6 +200,7 @@ TEST_F(SupervisorEndToEnd, TwoStationsNeedingMoreBottlesThanHeadsAreServedAndEve
     std::set<int> rows;
     for (const Dose& d : dosedFrom) {
         EXPECT_EQ(screen->state.slotLineBottle[d.row], d.bottle);
+        EXPECT_EQ(d.onHead, d.bottle) << "the machine's head carries the recorded bottle";
         EXPECT_EQ(d.row <= 15 * 16, d.channel <= 2) << d.row << " on channel " << d.channel;
         EXPECT_TRUE(rows.insert(d.row).second) << "dosed twice: row " << d.row;
     }
