@@ -1,9 +1,4 @@
-#include "machine/MotionPlug.h"
-#include "machine/SequencePlug.h"
-#include "platform/forms/OperatorAlert.h"
-#include "sim/GantryModel.h"
-#include "sim/UnitModel.h"
-#include "tests/machine/DosingRig.h"
+#include "tests/machine/GantryDosingRig.h"
 #include "tests/station/SupervisorRig.h"
 
 #include <gtest/gtest.h>
@@ -13,46 +8,19 @@
 namespace qv::test {
 namespace {
 
-// The supervisor with the whole machine controller (unit motion, gantry,
-// transfer and swap sequences, balances) on the simulated machine of the
-// reference build (five units, both hands on unit 5), the simulator's taught
-// layout, bottles in
+// The supervisor with the whole machine controller on the simulated machine
+// of the reference build (five units, both hands on unit 5), bottles in
 // their rack places whose weight the head balances read. Each 10 ms the
 // machine cycle runs, then the supervisor (or the head stop while it holds
 // the main loop), with the sequencer's weigh-in of newly arrived bottles.
 class SupervisorSim : public TempRoot {
 protected:
-    static constexpr float kTravelHeight = 1500, kMaxTravel = 20000, kEmpty = 180;
+    static constexpr float kEmpty = 180;
 
     SupervisorSim()
-        : rig(root), units(std::make_shared<UnitModel>(MachineProfile::ReferenceBuild)),
-          gantry(rig.plc, units, rig.sim.liquid), parts(root, rig.t, rig.clock, kEmpty) {
-        rig.plc.addModel(units);
-        units->onWrite(rig.plc, reg::kHandHandshake, {1});
-        auto& t = rig.t;
-        t.optionString = "0111111110";
-        t.handsMode = 0;
-        t.unitCount = 5;
-        configureSimUnits(t, *units, kMaxTravel);
-        units->setHandBands(2000, 2000);
-        t.gantrySequence[5] = kTravelHeight;
-        t.gantrySequence[6] = -400;
-        t.gantrySequence[7] = -300;
-        t.yThreshold = 2000;
-        t.channelStuckSeconds = 12;
-        motion = attachMotion(rig.qv, t, rig.clock, rig.time, rig.yielder, alert, [](int16_t) { return QString(); });
-        sequences = attachSequences(rig.qv, t, motion->units, rig.clock, alert, rig.settings,
-                                    [this](MachineTables&) { ++reloads; });
-        gantry.setApproach(300);
-        gantry.setSecondHandOffset(-400);
-        gantry.setHandUnits(5, 5);
-        for (int u = 3; u <= 6; ++u) gantry.setTravel(u, kMaxTravel);
-        teachSimulatorLayout(t, [&](int p, double x, double y) { gantry.setPlace(p, x, y); });
-        for (auto [u, at] : {std::pair{3, 2500.0f}, {4, 500.0f}, {5, kTravelHeight}}) {
-            t.unitCell(u, unit::kPosition) = at;
-            t.unitCell(u, unit::kTarget) = at;
-            units->setPosition(u, at);
-        }
+        : m(root, MachineProfile::ReferenceBuild), rig(m.rig), gantry(m.gantry), alert(m.alert),
+          parts(root, rig.t, rig.clock, kEmpty) {
+        rig.t.channelStuckSeconds = 12;
         // Empty heads whose balances weigh what stands on them.
         for (int h = 1; h <= 4; ++h) {
             rig.sim.liquid->takeBottle(h);
@@ -92,12 +60,7 @@ protected:
         }
         return done();
     }
-    bool idle() {
-        auto& t = rig.t;
-        for (int u = 3; u <= 5; ++u)
-            if (t.unitCell(u, unit::kState) != 0) return false;
-        return t.gantrySequence[1] == 0 && t.swapSequence[1] == 0 && t.transferSequence[0] == 0;
-    }
+    bool idle() { return m.idle() && rig.t.transferSequence[0] == 0; }
     // The supervisor back at its cycle's start with the machine idle.
     bool cycleEnds(double seconds = 300) {
         runUntil([&] { return parts.sv(1) != 2; }, 5);
@@ -117,24 +80,17 @@ protected:
         for (const auto& a : alert.shown()) s += "\nalert: " + a.text.toStdString();
         return s + "\n" + violations();
     }
-    std::string violations() const {
-        std::string s;
-        for (const auto& v : rig.plc.violations()) s += v.toStdString() + "\n";
-        return s;
-    }
+    std::string violations() const { return m.violations(); }
     double weighBack(int16_t b) { return leadingValue(parts.weighBack(b)); }
     void finish(int slot, int n) {
         const int row = StationState::lineRow(slot, n);
         parts.state.slotLineDispensed[row] = parts.state.slotLineTarget[row];
     }
 
-    DosingRig rig;
-    std::shared_ptr<UnitModel> units;
-    GantryModel gantry;
-    RecordingAlert alert;
-    std::unique_ptr<UnitsAndHands> motion;
-    std::unique_ptr<GantrySequences> sequences;
-    int reloads = 0;
+    GantryDosingRig m;
+    DosingRig& rig;
+    GantryModel& gantry;
+    RecordingAlert& alert;
     SupervisorParts parts;
 };
 
