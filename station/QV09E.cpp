@@ -6,11 +6,15 @@
 #include "station/AnomalyReporting.h"
 #include "station/BottleChecks.h"
 #include "station/BottleSupervisor.h"
+#include "station/DosingDialog.h"
+#include "station/QV09E_PanelsView.h"
+#include "station/QV09H.h"
 #include "station/QV09E_BottleChecksView.h"
 #include "station/JobTable.h"
 #include "station/QV09E_JobsView.h"
 #include "station/QueueOrder.h"
 #include "station/StoreBrowser.h"
+#include "station/TX3507E.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
@@ -46,17 +50,15 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     Text1.onLostFocus([this](int i) { Text1_LostFocus(i); });
 
     Timer1.onTimer([this] { Timer1_Timer(); });
-    Timer2.onTimer([this] {
-        if (later.Timer2_Timer) later.Timer2_Timer();
-    });
-    Timer3.onTimer([this] {
-        if (later.Timer3_Timer) later.Timer3_Timer();
-    });
+    Timer2.onTimer([this] { Timer2_Timer(); });
+    Timer3.onTimer([this] { Timer3_Timer(); });
     Timer5.onTimer([this] { Timer5_Timer(); });
 
     setUpBottleChecks();
     // Finished slots go to archiving from the job table's refresh.
     setSlotArchiving(archiving());
+
+    setUpPanels();
     makeSupervisor();
 }
 

@@ -14,8 +14,15 @@
 
 namespace qv {
 
+class AlarmCountdown;
 class AnomalyReporting;
 class BottleChecks;
+class BottlePanel;
+class DosingDialogWindows;
+class DosingDialogs;
+class PromptBanner;
+class QV09E_PanelsView;
+class QV09H;
 class QV09E_BottleChecksView;
 class Clock;
 class HiddenController;
@@ -30,6 +37,7 @@ class QueueOrder;
 class SlotArchiving;
 class StoreBrowser;
 class Store;
+class TX3507E;
 class Yielder;
 struct MachineTables;
 
@@ -58,14 +66,10 @@ struct MainScreenLaterWork {
     std::function<void(int)> Command1_Click;
     std::function<void(int)> Command2_Click;
     std::function<void(int)> Text1_LostFocus;
-    std::function<void()> Timer2_Timer;
-    std::function<void()> Timer3_Timer;
     // Shows the balance check screen QV09A5 modeless; without it the
     // scheduled check is not started.
     std::function<void()> showBalanceCheck;
-    // Store browser: shows the recipe status pop-up TX3507E, brings the
-    // queue side panel QV40 to the front.
-    std::function<void()> TX3507E;
+    // Store browser: brings the queue side panel QV40 to the front.
     std::function<void()> raiseQueuePanel;
 };
 
@@ -214,6 +218,30 @@ public:
     void Label13_Click(int index);
     void Label20_Click(int index);
 
+    // ---- Dosing dialogs, prompt timers and bottle panel ------------------
+    // The dosing progress windows (QV09E_PanelsView.cpp). A station shows
+    // channel c's with showDosingDialog(c): a cancel there marks the dose in
+    // channelDoseCancelled and blocks and lists the head's bottle.
+    DosingDialogs& dosingDialogs();
+    void showDosingDialog(int16_t channel);
+    void doseCancelled(int16_t channel);
+    // Problem-list countdown and prompt banner.
+    void Timer2_Timer();
+    void Timer3_Timer();
+    // Channel content labels and the bottle list.
+    void bbbtt180a();
+    void bbtprint(int16_t bottle, float& demand);
+    void ddmmq3(int16_t bottle, int16_t& colour);
+    void printbbs(int16_t view);
+    BottlePanel& bottlePanel() { return *bottlePanel_; }
+    // The anomaly log viewer, shown modeless (from the status panel's labels
+    // and from the test panel).
+    void showAnomalyViewer();
+    QV09H& anomalyViewer() { return *anomalyViewer_; }
+    // The recipe status pop-up, shown modeless with the recipe the browser
+    // posted in statusRecipeNumber.
+    void showRecipeStatus();
+
     // ---- Bottle supervisor ----------------------------------------------
     // What the supervisor calls in the bottle checks, the operator panel,
     // anomaly reporting and the station sequencer; plugged in as they come.
@@ -277,6 +305,17 @@ private:
     std::unique_ptr<QueueOrder> queue_;
     std::unique_ptr<JobTable> jobs_;
     std::unique_ptr<StoreBrowser> browser_;
+
+    // ---- Dosing dialogs, prompt timers and bottle panel ------------------
+    void setUpPanels();
+    std::unique_ptr<QV09E_PanelsView> panelsView_;
+    std::unique_ptr<DosingDialogWindows> dosingDialogs_;
+    std::unique_ptr<BottlePanel> bottlePanel_;
+    std::unique_ptr<AlarmCountdown> alarmCountdown_;
+    std::unique_ptr<PromptBanner> promptBanner_;
+    std::unique_ptr<QV09H> anomalyViewer_;
+    std::unique_ptr<TX3507E> recipeStatus_;
+
     std::unique_ptr<SupervisorView> supervisorView_;
     std::unique_ptr<BottleSupervisor> supervisor_;
 };

@@ -3,6 +3,8 @@
 // handler plugged into `later`, and does nothing while none is.
 #include "station/QV09E.h"
 
+#include "station/BottlePanel.h"
+
 namespace qv {
 
 void QV09E::Label1_Click(int index) {
@@ -10,6 +12,8 @@ void QV09E::Label1_Click(int index) {
 }
 
 void QV09E::Label18_Click(int index) {
+    // The bottle list's view selectors are the bottle panel's.
+    if (index == 8 || index == 9) return bottlePanel().selectView(index);
     if (later.Label18_Click) later.Label18_Click(index);
 }
 
