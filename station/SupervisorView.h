@@ -69,9 +69,9 @@ struct SupervisorCalls {
 
 // Message numbers of the supervisor's texts.
 namespace supervisorText {
-constexpr int16_t kZeroPrompt = 504;        // zero the head balances / stray weight on a head
-constexpr int16_t kHeadStopTimeout = 2401;  // the head stop move did not finish
-constexpr int16_t kWeighBackNotWritten = 2402;
+constexpr int16_t kZeroPrompt = 504;  // heads clear and balances at zero (shared with the reset command)
+constexpr int16_t kHeadStopTimeout = 2421;  // the head stop move did not finish
+constexpr int16_t kWeighBackNotWritten = 2422;
 }  // namespace supervisorText
 
 }  // namespace qv

@@ -165,7 +165,7 @@ TEST_F(BottleSupervisorTest, AWeighBackThatCannotBeWrittenIsLoggedAndShown) {
     in(5);
     call();
     ASSERT_EQ(parts.view.told.size(), 1u);
-    EXPECT_TRUE(parts.view.told[0].startsWith(QStringLiteral("M2402 25")));
+    EXPECT_TRUE(parts.view.told[0].startsWith(QStringLiteral("M2422 25")));
     EXPECT_EQ(state(), 6) << "the bottle still goes back";
     EXPECT_EQ(t.gantrySequence[10], 25);
 }
@@ -218,7 +218,7 @@ TEST_F(BottleSupervisorTest, TheHeadStopGivesUpWhenTheTransferNeverFinishes) {
     EXPECT_FALSE(parts.view.mainLoopHeld);
     EXPECT_FALSE(parts.view.headStopRunning);
     ASSERT_EQ(parts.view.told.size(), 1u);
-    EXPECT_EQ(parts.view.told[0], QStringLiteral("M2401"));
+    EXPECT_EQ(parts.view.told[0], QStringLiteral("M2421"));
 }
 
 TEST_F(BottleSupervisorTest, AnEmptyHeadThatReadsMoreThanOneHundredthIsZeroed) {
