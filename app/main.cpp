@@ -18,11 +18,14 @@
 #include "platform/forms/MessageBoxAlert.h"
 #include "platform/forms/QtWindowManager.h"
 #include "platform/forms/ScreenRegistry.h"
+#include "reports/ReportScreens.h"
+#include "reports/ReportServices.h"
 #include "sim/DosingModels.h"
 #include "sim/MachineProfile.h"
 #include "sim/PlcSimulator.h"
 #include "sim/UnitModel.h"
 #include "setup/AccessCodes.h"
+#include "setup/QV09A5.h"
 #include "setup/SetupScreen.h"
 #include "setup/SetupScreens.h"
 #include "station/HiddenController.h"
@@ -138,8 +141,12 @@ int main(int argc, char** argv) {
         const qv::AccessCodes accessCodes(config);
         qv::ScreenRegistry screens(windows);
         qv::registerSetupScreens(screens, windows, {tables, store, clock, accessCodes, screens});
+        qv::HistoryHandBack historyHandBack;
+        qv::HistoryBrowserHooks historyHooks;
+        qv::registerReportScreens(screens, windows, {{tables, store, clock, accessCodes, screens}, historyHandBack, historyHooks});
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
+        qv::plugScheduledBalanceCheck(mainScreen.later, screens);
         mainScreen.show();
         // The simulated machine takes the build the settings name.
         if (simulatedUnits) simulatedUnits->setProfile(qv::profileOfOptionString(tables.optionString));

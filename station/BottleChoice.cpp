@@ -227,8 +227,10 @@ void BottleChoice::WPWPWP(int16_t& c1, int16_t& c2, int16_t& b1, int16_t& b2) {
     }
     if (counted == 4) return;
 
-    s_.bringStationTurn = s_.bringStationTurn + 1 > 1 ? 0 : 1;
-    const int firstStation = s_.bringStationTurn == 1 ? 1 : 2;
+    // Cell 0 of the sequencers' channel turn is the bring choice's station turn.
+    int16_t& turn = s_.stationChannelTurn[0];
+    turn = turn + 1 > 1 ? 0 : int16_t(turn + 1);
+    const int firstStation = turn == 1 ? 1 : 2;
     const char kind = t_.dispenseKindFlag.isEmpty() ? ' ' : t_.dispenseKindFlag.at(0);
 
     auto stationScan = [&](int station, bool filter) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/Form.h"
+#include "station/StationSequencer.h"
 #include "station/StationState.h"
 #include "station/SupervisorView.h"
 #include "store/RecipeStore.h"
@@ -59,7 +60,9 @@ struct MainScreenServices {
 // operator commands, the sequencers, the bottle supervisor, the prompt
 // timers) and by the setup screens. Each is skipped while not plugged in.
 struct MainScreenLaterWork {
-    std::function<void(int16_t)> DDCCWC;    // station sequencer, station 1 or 2
+    // Station sequencer, station 1 or 2: the real one runs while this is
+    // empty; tests that watch the main loop's order plug a recorder here.
+    std::function<void(int16_t)> DDCCWC;
     std::function<void(int)> Label1_Click;  // status and operator panel
     std::function<void(int)> Label18_Click; // bottle panel views and water switches
     std::function<void(int)> Label19_Click; // indexes other than the queue order switch (8)
@@ -148,6 +151,8 @@ public:
     TextBoxArray Text1{*this, QStringLiteral("Text1")};
     // Tells the operator that no PLC port opened or that the PLC does not answer.
     LabelArray LinkBanner{*this, QStringLiteral("LinkBanner")};
+    // Station sequencer: a notice per station (1, 2) the operator must see.
+    LabelArray SequencerNotice{*this, QStringLiteral("SequencerNotice")};
 
     FormTimer Timer1{*this, QStringLiteral("Timer1")};
     FormTimer Timer2{*this, QStringLiteral("Timer2")};
@@ -242,6 +247,11 @@ public:
     // posted in statusRecipeNumber.
     void showRecipeStatus();
 
+    // ---- Station sequencer -----------------------------------------------
+    // What the sequencers call of other station work; empty entries do nothing.
+    SequencerServices sequencerServices;
+    StationSequencer& sequencer(int station);
+
     // ---- Bottle supervisor ----------------------------------------------
     // What the supervisor calls in the bottle checks, the operator panel,
     // anomaly reporting and the station sequencer; plugged in as they come.
@@ -276,6 +286,12 @@ private:
     void showChannel(int h);
     // Builds the bottle supervisor on this screen's view (QV09E_SupervisorView.cpp).
     void makeSupervisor();
+
+    // Station sequencer: the controls it sees, one sequencer per station;
+    // the booking of a dose left posted by a stop.
+    void bookStoppedDose(int station);
+    std::unique_ptr<SequencerView> sequencerView_;
+    std::unique_ptr<StationSequencer> sequencers_[2];
 
     MachineTables& t_;
     Store& store_;

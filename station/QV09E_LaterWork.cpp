@@ -29,8 +29,4 @@ void QV09E::Text1_LostFocus(int index) {
     if (later.Text1_LostFocus) later.Text1_LostFocus(index);
 }
 
-void QV09E::DDCCWC(int16_t station) {
-    if (later.DDCCWC) later.DDCCWC(station);
-}
-
 }  // namespace qv

@@ -64,7 +64,17 @@ void QV09E::makeSupervisor() {
     supervisorCalls.k100d100 = [this](int16_t c, int16_t bottle) { k100d100(c, bottle); };
     supervisorCalls.twbttwbt = [this](int16_t c) { twbttwbt(c); };
     supervisorCalls.prererer = [this](int16_t code, int16_t c, int16_t bottle) { prererer(code, c, bottle); };
-    // channelInUse comes with the station sequencer.
+    // A channel whose line the station has picked (from the turn to the
+    // booking) or whose head it flushes.
+    supervisorCalls.channelInUse = [this](int16_t ch) {
+        const int s = ch <= 2 ? 1 : 2;
+        if (state.stationFlushChannel[s] == ch) return true;
+        const int b = rowBase(s, StationState::kRunBlockLength);
+        const float step = state.stationRunState[b + 1];
+        const bool picked = step == 7 || step == 11 || step == 13 || step == 14 || step == 16;
+        return picked && (state.stationRunState[b + 4] == ch || state.stationRunState[b + 20] == ch);
+    };
+    sequencerServices.swap99 = [this] { swap99(); };
 }
 
 void QV09E::dctoBBTT(int16_t unused) { supervisor_->dctoBBTT(unused); }

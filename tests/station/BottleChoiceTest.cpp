@@ -47,9 +47,9 @@ TEST_F(BottleChoiceTest, BringsNothingWhileBothStationsAreIdleOrEveryHeadIsTaken
     EXPECT_EQ(bring(), Pairs{});
     parts.runStation(1);
     for (int ch = 1; ch <= 4; ++ch) parts.onHead(ch, int16_t(100 + ch));
-    const int16_t turn = parts.state.bringStationTurn;
+    const int16_t turn = parts.state.stationChannelTurn[0];
     EXPECT_EQ(bring(), Pairs{});
-    EXPECT_EQ(parts.state.bringStationTurn, turn) << "the station turn is not toggled";
+    EXPECT_EQ(parts.state.stationChannelTurn[0], turn) << "the station turn is not toggled";
 }
 
 TEST_F(BottleChoiceTest, BringsStation1sPendingBottlesToChannel2ThenChannel1WithTheFirstHandThatReaches) {
