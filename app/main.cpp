@@ -18,6 +18,7 @@
 #include "platform/forms/MessageBoxAlert.h"
 #include "platform/forms/QtWindowManager.h"
 #include "platform/forms/ScreenRegistry.h"
+#include "station/OperatorCommandsIdle.h"
 #include "reports/ReportScreens.h"
 #include "reports/ReportServices.h"
 #include "sim/DosingModels.h"
@@ -146,6 +147,9 @@ int main(int argc, char** argv) {
         qv::registerReportScreens(screens, windows, {{tables, store, clock, accessCodes, screens}, historyHandBack, historyHooks});
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
+        mainScreen.later.screenAvailable = [&](const QString& name) { return screens.contains(name); };
+        mainScreen.later.showScreen = [&](const QString& name) { screens.show(name); };
+        mainScreen.later.idleMachine = [&] { qv::sendMachineIdle(plc.link(), tables, timebase); };
         qv::plugScheduledBalanceCheck(mainScreen.later, screens);
         mainScreen.show();
         // The simulated machine takes the build the settings name.
