@@ -21,8 +21,4 @@ void QV09E::Text1_LostFocus(int index) {
     if (later.Text1_LostFocus) later.Text1_LostFocus(index);
 }
 
-void QV09E::dctoBBTT(int16_t unused) {
-    if (later.dctoBBTT) later.dctoBBTT(unused);
-}
-
 }  // namespace qv
