@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         qv::ScreenRegistry screens(windows);
         qv::registerSetupScreens(screens, windows, {tables, store, clock, accessCodes, screens});
         qv::HistoryHandBack historyHandBack;
-        qv::PrintingHooks historyHooks(qv::printerTargetFrom(config));
+        qv::PrintingHooks historyHooks(qv::printerTargetFrom(config, options.printToPdf));
         qv::registerReportScreens(screens, windows, {{tables, store, clock, accessCodes, screens}, historyHandBack, historyHooks});
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});

@@ -111,3 +111,15 @@ TEST(PaperSetUp, CustomSizesInBothOrientations) {
 
 }  // namespace
 }  // namespace qv
+
+#include "platform/Options.h"
+
+namespace qv {
+namespace {
+TEST(Printer, PdfFolderOption) {
+    const auto o = parseProgramOptions({"qv09", "--print-to-pdf", "/tmp/pages"}, "d", "1");
+    EXPECT_EQ(o.printToPdf, "/tmp/pages");
+    EXPECT_EQ(printerTargetFrom(Config(), o.printToPdf).pdfFolder, "/tmp/pages");
+}
+}  // namespace
+}  // namespace qv
