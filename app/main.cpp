@@ -20,6 +20,7 @@
 #include "platform/forms/ScreenRegistry.h"
 #include "station/OperatorCommandsIdle.h"
 #include "reports/ReportScreens.h"
+#include "reports/PrintingHooks.h"
 #include "reports/ReportServices.h"
 #include "sim/DosingModels.h"
 #include "sim/MachineProfile.h"
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
         qv::ScreenRegistry screens(windows);
         qv::registerSetupScreens(screens, windows, {tables, store, clock, accessCodes, screens});
         qv::HistoryHandBack historyHandBack;
-        qv::HistoryBrowserHooks historyHooks;
+        qv::PrintingHooks historyHooks(qv::printerTargetFrom(config, options.printToPdf));
         qv::registerReportScreens(screens, windows, {{tables, store, clock, accessCodes, screens}, historyHandBack, historyHooks});
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});

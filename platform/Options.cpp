@@ -28,9 +28,13 @@ ProgramOptions parseProgramOptions(const QStringList& arguments, const QString& 
                             QStringLiteral("PLC link: COMn (that port only), or sim for the built-in simulator. "
                                            "Without it the port of the settings is used, then COM20 down to COM1."),
                             QStringLiteral("COMn|sim"));
+    QCommandLineOption printToPdf(QStringLiteral("print-to-pdf"),
+                                  QStringLiteral("Prints every job to a PDF file in DIR instead of a printer."),
+                                  QStringLiteral("DIR"));
     parser.addOption(dataRoot);
     parser.addOption(config);
     parser.addOption(port);
+    parser.addOption(printToPdf);
 
     const QString name = arguments.isEmpty() ? QStringLiteral("qv09") : QDir(arguments.first()).dirName();
     ProgramOptions o;
@@ -64,6 +68,7 @@ ProgramOptions parseProgramOptions(const QStringList& arguments, const QString& 
     o.configGiven = parser.isSet(config);
     o.configFile = o.configGiven ? parser.value(config) : defaultConfigFile();
     o.port = parser.value(port);
+    o.printToPdf = parser.value(printToPdf);
     return o;
 }
 

@@ -17,6 +17,7 @@ struct ProgramOptions {
     QString dataRoot;         // --data-root DIR
     QString configFile;       // --config FILE, else the default file
     bool configGiven = false;  // --config was on the command line
+    QString printToPdf;       // --print-to-pdf DIR
     QString port;             // --port COMn|sim (empty: as the settings say)
 };
 

@@ -161,6 +161,8 @@ private:
     // Runs an evaluation with the progress box counting, then done.
     void startEvaluation(std::unique_ptr<HistoryScan> scan, int32_t count, const std::function<void(HistoryScan&)>& done);
 
+    friend class PrintingHooks;  // prints from the screen's store, clock and tables
+
     HistoryHandBack& handBack_;
     HistoryBrowserHooks& hooks_;
     MonthHistory history_;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace qv {
+
+class Printer;
+
+// The values of a label layout, element 1..60 (element 0 unused), in twips
+// from the label's top left corner; 0 = the item is not printed.
+using LabelLayoutValues = std::array<int16_t, 61>;
+
+// What one label shows: the detail panel of its record.
+struct LabelContent {
+    int32_t record = 0;
+    QString monthKey;
+    std::array<QString, 7> titles;  // code, material, technician, liquor ratio, fabric weight, total bath, date
+    QString price;
+    std::array<QString, 6> header;  // code, material, technician, liquor ratio, fabric weight, total bath
+    QString date;
+    struct Line {
+        QString code, unit, kind, bottle, longName, solutionGrams;
+        double amount = 0, secondAmount = 0;
+    };
+    std::array<Line, 15> lines;
+};
+
+// The amount in a field with its decimal point at character 5; an amount of
+// 10000 or more widens the field instead of losing its leading digits.
+QString pointAligned(double value);
+
+// Draws one label with its origin at (x, y).
+void ppkkkk(Printer& printer, const LabelLayoutValues& layout, const LabelContent& label, int16_t bottleColumnX,
+            double x, double y);
+
+// Record range settled for a month of `count` records: last not below first,
+// at most 100 labels, both within the month.
+void settleLabelRange(int32_t& first, int32_t& last, int32_t count);
+
+// Places the labels of the records in rows and columns from (300, 300):
+// a preview stops when the first page is full, a print run goes on to new
+// pages (none left blank at the end). `load` gives a record's label; returns
+// the number of labels drawn.
+int labelSheet(Printer* printer, const LabelLayoutValues& layout, const std::vector<int32_t>& records,
+               const std::function<LabelContent(int32_t)>& load, int16_t bottleColumnX, bool print,
+               const std::function<void(const LabelContent&, double, double)>& preview = {});
+
+}  // namespace qv

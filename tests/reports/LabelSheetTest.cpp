@@ -1,0 +1,116 @@
+#include "platform/printing/Printer.h"
+#include "reports/LabelSheet.h"
+#include "tests/platform/PdfReadBack.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+constexpr double kPoint = 20;
+
+LabelLayoutValues gridLayout() {
+    LabelLayoutValues e{};
+    e[1] = 100, e[2] = 100;    // code
+    e[21] = 2800, e[22] = 3000; // pitches
+    e[23] = 9;
+    e[24] = 4, e[25] = 3;       // 4 per row, 3 rows
+    return e;
+}
+
+LabelContent codeLabel(int32_t r) {
+    LabelContent l;
+    l.record = r;
+    l.header[0] = QStringLiteral("R%1").arg(r);
+    return l;
+}
+
+// Labels in rows and columns, a new page when the rows are full, none blank
+// at the end; the multi-selection keeps its picking order.
+TEST(LabelSheet, RowsColumnsAndPages) {
+    struct Case {
+        int labels;
+        int pages;
+    };
+    for (const Case& c : {Case{13, 2}, Case{12, 1}, Case{25, 3}}) {
+        QTemporaryDir dir;
+        Printer p({QString(), dir.path()}, PaperSetup{}, "labels");
+        ASSERT_TRUE(p.begin());
+        std::vector<int32_t> records;
+        for (int r = 1; r <= c.labels; ++r) records.push_back(r);
+        EXPECT_EQ(labelSheet(&p, gridLayout(), records, codeLabel, 0, true), c.labels);
+        const test::PdfReadBack pdf(p.outputFile());
+        EXPECT_EQ(pdf.pages, c.pages) << c.labels;
+        for (int r = 1; r <= c.labels; ++r) {
+            const int onPage = (r - 1) / 12, slot = (r - 1) % 12;
+            const auto* w = pdf.find(QStringLiteral("R%1").arg(r), onPage + 1);
+            ASSERT_NE(w, nullptr) << r;
+            EXPECT_NEAR(w->x, 300 + (slot % 4) * 2800 + 100, kPoint) << r;
+            EXPECT_NEAR(w->y, 300 + (slot / 4) * 3000 + 100, kPoint) << r;
+        }
+    }
+}
+
+TEST(LabelSheet, PreviewStopsAtTheFirstPageAndSelectionKeepsItsOrder) {
+    std::vector<int32_t> records(13);
+    for (int r = 0; r < 13; ++r) records[size_t(r)] = r + 1;
+    std::vector<int32_t> shown;
+    EXPECT_EQ(labelSheet(nullptr, gridLayout(), records, codeLabel, 0, false,
+                         [&](const LabelContent& l, double, double) { shown.push_back(l.record); }),
+              12);
+    shown.clear();
+    labelSheet(nullptr, gridLayout(), {30, 12, 45}, codeLabel, 0, false,
+               [&](const LabelContent& l, double, double) { shown.push_back(l.record); });
+    EXPECT_EQ(shown, (std::vector<int32_t>{30, 12, 45}));
+}
+
+TEST(LabelSheet, AmountsStandOnTheirDecimalPoint) {
+    struct Case {
+        double v;
+        const char* field;
+    };
+    for (const Case& c : {Case{1.5, "   1.5    "}, Case{12.25, "  12.25   "}, Case{123.125, " 123.125  "},
+                          Case{1234.5, "1234.5    "}, Case{12345.5, "12345.5   "}, Case{123456.25, "123456.25 "}})
+        EXPECT_EQ(pointAligned(c.v), QString::fromLatin1(c.field)) << c.v;
+}
+
+TEST(LabelSheet, RangeSettledWithinTheMonth) {
+    struct Case {
+        int32_t first, last, count, wantFirst, wantLast;
+    };
+    for (const Case& c : {Case{5, 3, 200, 5, 5}, Case{10, 500, 200, 10, 109}, Case{10, 109, 200, 10, 109},
+                          Case{150, 400, 120, 120, 120}, Case{1, 5, 0, 0, 0}}) {
+        int32_t f = c.first, l = c.last;
+        settleLabelRange(f, l, c.count);
+        EXPECT_EQ(f, c.wantFirst) << c.first << ".." << c.last;
+        EXPECT_EQ(l, c.wantLast) << c.first << ".." << c.last;
+    }
+}
+
+TEST(LabelSheet, LinesInTwoColumnsPackedWithoutGaps) {
+    LabelLayoutValues e = gridLayout();
+    e[15] = 200, e[16] = 1000, e[20] = 250, e[47] = 3000, e[48] = 6, e[5] = 0, e[6] = 800;
+    LabelContent l = codeLabel(1);
+    for (int i : {0, 2, 4, 5, 6}) l.lines[size_t(i)] = {.code = QStringLiteral("C%1").arg(i + 1), .amount = 1};
+    QTemporaryDir dir;
+    Printer p({QString(), dir.path()}, PaperSetup{}, "label");
+    ASSERT_TRUE(p.begin());
+    ppkkkk(p, e, l, 0, 300, 300);
+    ASSERT_TRUE(p.endDoc());
+    const test::PdfReadBack pdf(p.outputFile());
+    struct Case {
+        const char* text;
+        double x, y;
+    };
+    for (const Case& c : {Case{"C1", 500, 1300}, Case{"C3", 500, 1550}, Case{"C5", 500, 1800}, Case{"C6", 3500, 1300},
+                          Case{"C7", 3500, 1550}, Case{"Price:", 800, 1100}}) {
+        const auto* w = pdf.find(c.text);
+        ASSERT_NE(w, nullptr) << c.text;
+        EXPECT_NEAR(w->x, c.x, kPoint) << c.text;
+        EXPECT_NEAR(w->y, c.y, kPoint) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace qv
