@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
         qv::registerSetupScreens(screens, windows, {tables, store, clock, accessCodes, screens});
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
+        mainScreen.useScreens(screens);
         mainScreen.show();
         // The simulated machine takes the build the settings name.
         if (simulatedUnits) simulatedUnits->setProfile(qv::profileOfOptionString(tables.optionString));

@@ -8,6 +8,8 @@
 #include "station/QV09E_BottleChecksView.h"
 #include "station/JobTable.h"
 #include "station/QV09E_JobsView.h"
+#include "station/OperatorPanel.h"
+#include "station/QV09E_OperatorPanelView.h"
 #include "station/QueueOrder.h"
 #include "station/StoreBrowser.h"
 #include "store/SettingsDatabase.h"
@@ -56,6 +58,7 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     });
 
     setUpBottleChecks();
+    setUpOperatorPanel();
     // Finished slots go to archiving from the job table's refresh.
     setSlotArchiving(archiving());
 }

@@ -20,6 +20,9 @@ class Clock;
 class HiddenController;
 class JobTableSave;
 class Launcher;
+class OperatorPanel;
+class QV09E_OperatorPanelView;
+class ScreenRegistry;
 class SlotArchiving;
 
 class JobTable;
@@ -51,12 +54,8 @@ struct MainScreenServices {
 struct MainScreenLaterWork {
     std::function<void(int16_t)> DDCCWC;    // station sequencer, station 1 or 2
     std::function<void(int16_t)> dctoBBTT;  // bottle supervisor
-    std::function<void(int)> Label1_Click;  // status and operator panel
-    std::function<void(int)> Label18_Click; // bottle panel views and water switches
-    std::function<void(int)> Label19_Click; // indexes other than the queue order switch (8)
     std::function<void(int)> Command1_Click;
     std::function<void(int)> Command2_Click;
-    std::function<void(int)> Text1_LostFocus;
     std::function<void()> Timer2_Timer;
     std::function<void()> Timer3_Timer;
     std::function<void()> Timer5_Timer;
@@ -96,8 +95,7 @@ public:
     // switch fast stirring on after a long pause.
     void ptiopop(int16_t mode);
 
-    // Array handlers. The queue order switch, Label19(8), is served here;
-    // the rest goes to the later work.
+    // Array handlers.
     void Label1_Click(int index);
     void Label3_Click(int index);
     void Label4_Click(int index);
@@ -214,6 +212,20 @@ public:
     void Label13_Click(int index);
     void Label20_Click(int index);
 
+    // ---- Status and operator panel ----------------------------------------
+    // The status labels that are switches and the bottle boxes' editing
+    // rules (QV09E_OperatorPanelView.cpp). Side screens open by name
+    // through the registry given here.
+    void useScreens(ScreenRegistry& screens);
+    OperatorPanel& operatorPanel() { return *operatorPanel_; }
+    void Label2_Click(int index);
+    void Label6_Click(int index);
+    void Label8_Click(int index);
+    void Label9_Click(int index);
+    void Text1_GotFocus(int index);
+    void Text1_KeyDown(int index, int& keyCode);
+    void Text1_KeyPress(int index, int& key);
+
 protected:
     void design() override;
 
@@ -267,6 +279,11 @@ private:
     std::unique_ptr<QueueOrder> queue_;
     std::unique_ptr<JobTable> jobs_;
     std::unique_ptr<StoreBrowser> browser_;
+
+    // ---- Status and operator panel ----------------------------------------
+    void setUpOperatorPanel();
+    std::unique_ptr<QV09E_OperatorPanelView> operatorPanelView_;
+    std::unique_ptr<OperatorPanel> operatorPanel_;
 };
 
 }  // namespace qv

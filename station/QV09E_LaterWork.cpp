@@ -5,24 +5,12 @@
 
 namespace qv {
 
-void QV09E::Label1_Click(int index) {
-    if (later.Label1_Click) later.Label1_Click(index);
-}
-
-void QV09E::Label18_Click(int index) {
-    if (later.Label18_Click) later.Label18_Click(index);
-}
-
 void QV09E::Command1_Click(int index) {
     if (later.Command1_Click) later.Command1_Click(index);
 }
 
 void QV09E::Command2_Click(int index) {
     if (later.Command2_Click) later.Command2_Click(index);
-}
-
-void QV09E::Text1_LostFocus(int index) {
-    if (later.Text1_LostFocus) later.Text1_LostFocus(index);
 }
 
 void QV09E::DDCCWC(int16_t station) {

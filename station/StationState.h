@@ -128,6 +128,15 @@ struct StationState {
     Cells<float, 8> zeroCheck;
     Cells<int16_t, 2> sideSupervisionOff;
 
+    // ---- Status and operator panel --------------------------------------
+    // Values the panel switches whose owners are built in other work; keep one
+    // declaration of each when both are on the branch.
+    // Cell 0 the supervisor's zero prompt phase (1 waiting for the operator,
+    // 2 acknowledged); cell 5 1 while its stray-weight banner is shown.
+    Cells<int16_t, 5> zeroPromptState;
+    int16_t autoFillLimit = 0;      // highest cup slot the tray fill may fill, 0 = none
+    float alarmCountdownStart = 0;  // start of the problem-list countdown, 0 = not started
+
     // ---- Recipe-entry hand-over -----------------------------------------
     float recipeEntryWaitStart = 0;
 };
