@@ -1,0 +1,53 @@
+// The simulator's gantry and rack laid out from the installed demo machine:
+// the places the positions teach and the bottles the ingredient database
+// and the water groups name, and nothing else.
+#include "app/SimulatedMachine.h"
+
+#include "platform/Clock.h"
+#include "platform/Config.h"
+#include "sim/DosingModels.h"
+#include "sim/GantryModel.h"
+#include "sim/PlcSimulator.h"
+#include "sim/UnitModel.h"
+#include "store/DemoInstall.h"
+#include "store/MachineTables.h"
+#include "store/Store.h"
+#include "tests/support/TempRoot.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+class SimulatedMachine : public test::TempRoot {};
+
+TEST_F(SimulatedMachine, TheRackHoldsTheDemoBottlesWhereTheGantryIsTaughtToFindThem) {
+    FakeClock clock;
+    Config config;
+    Store store(root, clock, config);
+    const QString sources = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../data/demo"));
+    ASSERT_TRUE(installDemoData(root, store, clock, sources));
+    MachineTables t;
+    store.loadMachineSettings(t);
+
+    PlcSimulator sim;
+    auto units = std::make_shared<UnitModel>(MachineProfile::ReferenceBuild);
+    sim.addModel(units);
+    const SimDosing dosing = addDosingModels(sim);
+    const auto gantry = layOutSimulatedGantry(sim, units, dosing.liquid, t, store.ingredients, 800);
+
+    for (int b : {1, 2, 48, 68, 177, 178}) EXPECT_EQ(gantry->bottleAt(b), b) << b;
+    for (int p : {69, 100, 176, 179, 180, 181, 185}) EXPECT_EQ(gantry->bottleAt(p), 0) << p;
+    // The gantry over a taught place finds it there.
+    units->setCount(unit::kX, t.positionX[95]);
+    units->setCount(unit::kY, t.positionY[95]);
+    EXPECT_EQ(gantry->positionUnder(1), 95);
+    // A hand at the travel height is up.
+    units->setCount(unit::kZ, t.gantrySequence[5]);
+    EXPECT_FALSE(gantry->handLow(1));
+}
+
+}  // namespace
+}  // namespace qv
