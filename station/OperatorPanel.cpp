@@ -34,6 +34,16 @@ bool stationRuns(const StationState& s, int station) {
     return s.stationRunState[rowBase(station, StationState::kRunBlockLength) + 1] > 0;
 }
 
+// A dose runs or waits in one of the channels' request rows.
+bool doseRunning(const MachineTables& t) {
+    for (int ch = 1; ch <= StationState::kChannels; ++ch) {
+        const float flag = t.dosingRequests[rowBase(ch, dose::kRowLength) + dose::kFlag];
+        const float result = t.dosingRequests[rowBase(ch, dose::kRowLength) + dose::kResult];
+        if (flag > 0 || result == code::kPending) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 OperatorPanel::OperatorPanel(StationState& state, MachineTables& tables, MessageFiles& messages,
@@ -154,14 +164,8 @@ void OperatorPanel::serialList(int station) {
 }
 
 QString OperatorPanel::yJogRefusal() const {
-    bool dosing = false;
-    for (int ch = 1; ch <= StationState::kChannels; ++ch) {
-        const float flag = t_.dosingRequests[rowBase(ch, dose::kRowLength) + dose::kFlag];
-        const float result = t_.dosingRequests[rowBase(ch, dose::kRowLength) + dose::kResult];
-        if (flag > 0 || result == code::kPending) dosing = true;
-    }
     if (t_.gantrySequence[1] != 0 || t_.transferSequence[0] != 0 || t_.swapSequence[1] != 0 || t_.handsState != 0 ||
-        dosing)
+        doseRunning(t_))
         return text(kMsgJogRefused, "The gantry is moving or a dose is running: no Y jog now.");
     return QString();
 }
@@ -262,13 +266,7 @@ void OperatorPanel::Label9_Click(int i) {
 }
 
 bool OperatorPanel::stationBusy() const {
-    if (stationRuns(s_, 1) || stationRuns(s_, 2)) return true;
-    for (int ch = 1; ch <= StationState::kChannels; ++ch) {
-        const float flag = t_.dosingRequests[rowBase(ch, dose::kRowLength) + dose::kFlag];
-        const float result = t_.dosingRequests[rowBase(ch, dose::kRowLength) + dose::kResult];
-        if (flag > 0 || result == code::kPending) return true;
-    }
-    return false;
+    return stationRuns(s_, 1) || stationRuns(s_, 2) || doseRunning(t_);
 }
 
 // Ends the program at once, leaving the files the END command would delete;
