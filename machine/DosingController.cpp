@@ -36,6 +36,7 @@ void DosingController::z9bbb(int16_t ch) {
     const float now = clock_.secondsSinceMidnight();
     const float e = wrapped(now - cell(ch, dose::kStepTime));
     if (cell(ch, dose::kFlag) == 0) return;
+    if (cell(ch, dose::kFlag) == kCancelFlag) return endCancelled(ch, now);
 
     Request r;
     if (!checkRequest(ch, r)) {
@@ -236,6 +237,29 @@ void DosingController::fire(int ch, const Request& r, float now, float plan, flo
     cell(ch, dose::kShots) += 1;
     resetBalanceReadings(t_, r.balance);
     cell(ch, dose::kStepTime) = now;
+}
+
+void DosingController::endCancelled(int ch, float now) {
+    Request r;
+    float& dispensed = cell(ch, dose::kDispensed);
+    if (!checkRequest(ch, r) || cell(ch, dose::kShots) <= 0) {
+        // No shot went out: nothing arrived.
+        if (cell(ch, dose::kShots) <= 0 || dispensed < 0 || !std::isfinite(dispensed)) dispensed = 0;
+        return end(ch, code::kDoseDone);
+    }
+    const float reading = t_.balanceCell(r.balance, balance::kReading);
+    dispensed = t_.balanceSignFlags[ch] == 1 ? cell(ch, dose::kStartReading) - reading
+                                             : reading - cell(ch, dose::kStartReading);
+    if (outputBusy(r.valve)) {
+        unstableSince[ch] = 0;
+        return;
+    }
+    if (t_.balanceCell(r.balance, balance::kStatus) == balance::kUnstable) {
+        if (unstableSince[ch] == 0) unstableSince[ch] = now;
+        if (wrapped(now - unstableSince[ch]) <= kSettleLimit) return;
+    }
+    if (dispensed < 0 || !std::isfinite(dispensed)) dispensed = 0;
+    end(ch, code::kDoseDone);
 }
 
 void DosingController::end(int ch, float result) {

@@ -49,6 +49,10 @@ public:
     static constexpr float kDefaultCalSeconds = 10.0f;
     static constexpr float kDefaultCalGrams = 58.0f;
     static constexpr float kInvalidRequest = 995.0f;  // result of a request that cannot be dosed
+    // Request flag of a dose the operator cancelled: no further shot; once a
+    // shot in progress is in and weighed the dose ends as done (10) with the
+    // grams weighed so far, so the requester books what arrived.
+    static constexpr float kCancelFlag = 9.0f;
     // Weighed grams are whole hundredths held as floats; this slack absorbs
     // their rounding, so that a remainder of exactly the tolerance (or of the
     // allowance) counts as within.
@@ -79,6 +83,7 @@ private:
     void measure(int ch, const Request& r, float now, float e, float flow, float allowance);
     void fire(int ch, const Request& r, float now, float plan, float open, float flow);
     void end(int ch, float result);
+    void endCancelled(int ch, float now);
     bool outputBusy(int valve) const;
     float& cell(int ch, int k);
 

@@ -44,6 +44,10 @@ ProgramOptions parseProgramOptions(const QStringList& arguments, const QString& 
         // Qt names the program after the application object, when there is one.
         const QString text = parser.helpText();
         o.message = QStringLiteral("Usage: %1 [options]").arg(name) + text.mid(text.indexOf(QLatin1Char('\n')));
+        // Read before these options are parsed, so it is not one of them.
+        o.message += QStringLiteral("\n%1 --hash-code [settings|coordinates|calibration|balance]\n"
+                                    "  Reads an access code from standard input and prints its configuration line.\n")
+                         .arg(name);
         return o;
     }
     if (parser.isSet(versionOption)) {

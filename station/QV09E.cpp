@@ -5,6 +5,9 @@
 #include "platform/Values.h"
 #include "station/AnomalyReporting.h"
 #include "station/BottleChecks.h"
+#include "station/DosingDialog.h"
+#include "station/QV09E_PanelsView.h"
+#include "station/QV09H.h"
 #include "station/QV09E_BottleChecksView.h"
 #include "station/JobTable.h"
 #include "station/QV09E_JobsView.h"
@@ -12,6 +15,7 @@
 #include "station/QV09E_OperatorPanelView.h"
 #include "station/QueueOrder.h"
 #include "station/StoreBrowser.h"
+#include "station/TX3507E.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
@@ -47,12 +51,8 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     Text1.onLostFocus([this](int i) { Text1_LostFocus(i); });
 
     Timer1.onTimer([this] { Timer1_Timer(); });
-    Timer2.onTimer([this] {
-        if (later.Timer2_Timer) later.Timer2_Timer();
-    });
-    Timer3.onTimer([this] {
-        if (later.Timer3_Timer) later.Timer3_Timer();
-    });
+    Timer2.onTimer([this] { Timer2_Timer(); });
+    Timer3.onTimer([this] { Timer3_Timer(); });
     Timer5.onTimer([this] {
         if (later.Timer5_Timer) later.Timer5_Timer();
     });
@@ -61,6 +61,8 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     setUpOperatorPanel();
     // Finished slots go to archiving from the job table's refresh.
     setSlotArchiving(archiving());
+
+    setUpPanels();
 }
 
 QV09E::~QV09E() = default;

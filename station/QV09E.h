@@ -13,8 +13,15 @@
 
 namespace qv {
 
+class AlarmCountdown;
 class AnomalyReporting;
 class BottleChecks;
+class BottlePanel;
+class DosingDialogWindows;
+class DosingDialogs;
+class PromptBanner;
+class QV09E_PanelsView;
+class QV09H;
 class QV09E_BottleChecksView;
 class Clock;
 class HiddenController;
@@ -31,6 +38,7 @@ class QueueOrder;
 class SlotArchiving;
 class StoreBrowser;
 class Store;
+class TX3507E;
 class Yielder;
 struct MachineTables;
 
@@ -56,15 +64,11 @@ struct MainScreenLaterWork {
     std::function<void(int16_t)> dctoBBTT;  // bottle supervisor
     std::function<void(int)> Command1_Click;
     std::function<void(int)> Command2_Click;
-    std::function<void()> Timer2_Timer;
-    std::function<void()> Timer3_Timer;
     std::function<void()> Timer5_Timer;
     // Shows the balance check screen QV09A5 modeless; without it the
     // scheduled check is not started.
     std::function<void()> showBalanceCheck;
-    // Store browser: shows the recipe status pop-up TX3507E, brings the
-    // queue side panel QV40 to the front.
-    std::function<void()> TX3507E;
+    // Store browser: brings the queue side panel QV40 to the front.
     std::function<void()> raiseQueuePanel;
 };
 
@@ -226,6 +230,30 @@ public:
     void Text1_KeyDown(int index, int& keyCode);
     void Text1_KeyPress(int index, int& key);
 
+    // ---- Dosing dialogs, prompt timers and bottle panel ------------------
+    // The dosing progress windows (QV09E_PanelsView.cpp). A station shows
+    // channel c's with showDosingDialog(c): a cancel there marks the dose in
+    // channelDoseCancelled and blocks and lists the head's bottle.
+    DosingDialogs& dosingDialogs();
+    void showDosingDialog(int16_t channel);
+    void doseCancelled(int16_t channel);
+    // Problem-list countdown and prompt banner.
+    void Timer2_Timer();
+    void Timer3_Timer();
+    // Channel content labels and the bottle list.
+    void bbbtt180a();
+    void bbtprint(int16_t bottle, float& demand);
+    void ddmmq3(int16_t bottle, int16_t& colour);
+    void printbbs(int16_t view);
+    BottlePanel& bottlePanel() { return *bottlePanel_; }
+    // The anomaly log viewer, shown modeless (from the status panel's labels
+    // and from the test panel).
+    void showAnomalyViewer();
+    QV09H& anomalyViewer() { return *anomalyViewer_; }
+    // The recipe status pop-up, shown modeless with the recipe the browser
+    // posted in statusRecipeNumber.
+    void showRecipeStatus();
+
 protected:
     void design() override;
 
@@ -284,6 +312,16 @@ private:
     void setUpOperatorPanel();
     std::unique_ptr<QV09E_OperatorPanelView> operatorPanelView_;
     std::unique_ptr<OperatorPanel> operatorPanel_;
+
+    // ---- Dosing dialogs, prompt timers and bottle panel ------------------
+    void setUpPanels();
+    std::unique_ptr<QV09E_PanelsView> panelsView_;
+    std::unique_ptr<DosingDialogWindows> dosingDialogs_;
+    std::unique_ptr<BottlePanel> bottlePanel_;
+    std::unique_ptr<AlarmCountdown> alarmCountdown_;
+    std::unique_ptr<PromptBanner> promptBanner_;
+    std::unique_ptr<QV09H> anomalyViewer_;
+    std::unique_ptr<TX3507E> recipeStatus_;
 };
 
 }  // namespace qv

@@ -79,9 +79,7 @@ void QV09E::createJobs() {
                                               *jobs_, *queue_);
     browser_->calls.Label18_Click = [this](int i) { Label18_Click(i); };
     browser_->calls.Label1_Click = [this](int i) { Label1_Click(i); };
-    browser_->calls.TX3507E = [this] {
-        if (later.TX3507E) later.TX3507E();
-    };
+    browser_->calls.TX3507E = [this] { showRecipeStatus(); };
     browser_->calls.raiseQueuePanel = [this] {
         if (later.raiseQueuePanel) later.raiseQueuePanel();
     };

@@ -88,6 +88,11 @@ void QV09E_OperatorPanelView::placeScreen(int32_t width, int32_t left) {
 int32_t QV09E_OperatorPanelView::desktopWidth() const { return e_.windows().screenSize().width(); }
 
 bool QV09E_OperatorPanelView::showScreen(const QString& name) {
+    // The anomaly log viewer belongs to the main screen itself.
+    if (name == QLatin1String("QV09H")) {
+        e_.showAnomalyViewer();
+        return true;
+    }
     if (!screens_) {
         qCWarning(lcStation) << "QV09E: screen" << name << "is not available";
         return false;
@@ -119,6 +124,7 @@ void QV09E::setUpOperatorPanel() {
     c.Command2_Click = [this](int i) { Command2_Click(i); };
     c.pvbvb = [this] { pvbvb(); };
     c.prererer = [this](int16_t code, int16_t ch, int16_t bottle) { prererer(code, ch, bottle); };
+    c.printbbs = [this](int16_t view) { printbbs(view); };
 
     Label2.onClick([this](int i) { Label2_Click(i); });
     Label10.onClick([this](int i) { Label2_Click(i); });

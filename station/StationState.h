@@ -86,7 +86,6 @@ struct StationState {
     int16_t requeueAllowed = 0;
     int16_t storeListMode = 0;         // 0 grams, 1 code and material with the fabric weight
     int16_t endButtonArmed = 0;
-    int16_t statusRecipeNumber = 0;    // record the recipe status pop-up shows
 
     // ---- Queue side panel tables ------------------------------------------
     Cells<int16_t, 120> queueRecipeNumbers;  // entries 1..120, main-store records, 0 = free
@@ -135,10 +134,27 @@ struct StationState {
     // 2 acknowledged); cell 5 1 while its stray-weight banner is shown.
     Cells<int16_t, 5> zeroPromptState;
     int16_t autoFillLimit = 0;      // highest cup slot the tray fill may fill, 0 = none
-    float alarmCountdownStart = 0;  // start of the problem-list countdown, 0 = not started
 
     // ---- Recipe-entry hand-over -----------------------------------------
     float recipeEntryWaitStart = 0;
+
+    // ---- Dosing dialogs, prompt timers and bottle panel ------------------
+    // 1 when the operator cancelled head c's dose in its progress window: the
+    // booking of that dose writes no anomaly record and clears the cell.
+    Cells<int16_t, kChannels> channelDoseCancelled;
+    // Problem-list countdown: when it started (0 = not started) and the start
+    // of the list's current 4 s blink period.
+    float alarmCountdownStart = 0;
+    float problemBlinkTime = 0;
+    // Working tables of the bottle list, bottles 1..200, emptied at each fill.
+    static constexpr int kListBottles = 200;
+    Cells<int16_t, kListBottles> bottleListNumber;  // cells 1..: the list in order
+    Cells<float, kListBottles> bottleListValue;     // the value of each list entry
+    Cells<float, kListBottles> weighBackValue;      // per bottle: weigh-back value in the pool
+    Cells<QString, kListBottles> weighBackUse;      // per bottle: last-use text of the pool
+    // Recipe status pop-up: the store record (1..4608) the browser posts for
+    // it to show, 0 = nothing; the pop-up sets it back to 0 once read.
+    int32_t statusRecipeNumber = 0;
 };
 
 }  // namespace qv

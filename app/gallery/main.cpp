@@ -21,7 +21,13 @@
 #include "setup/SetupScreen.h"
 #include "setup/SetupScreens.h"
 #include "station/HiddenController.h"
+#include "station/DosingDialog.h"
 #include "station/QV09E.h"
+#include "station/QV09H.h"
+#include "station/TX3507E.h"
+#include "store/IngredientRecord.h"
+#include "store/RecipeStore.h"
+#include "store/RecordFile.h"
 #include "store/MachineTables.h"
 #include "store/MessageInstall.h"
 #include "store/Store.h"
@@ -172,6 +178,110 @@ void showSampleFigures(qv::QV09E& e) {
     }
 }
 
+
+// ---- Dosing progress window, anomaly log viewer, recipe status pop-up ----
+// Each side window over a data root of its own with sample contents.
+struct SideWindowsRig {
+    explicit SideWindowsRig(const QString& messageSources) {
+        qv::installMessageFiles(root, config, messageSources);
+        // A dose in its fourth shot on channel 2, the valve open; held, so the
+        // window stays up.
+        tables.outputCount = 13;
+        tables.balanceFormats[2] = "##0.00";
+        const float now = clock.secondsSinceMidnight();
+        tables.doseCell(2, qv::dose::kFlag) = 2;
+        tables.doseCell(2, qv::dose::kValve) = 2;
+        tables.doseCell(2, qv::dose::kTarget) = 25.0f;
+        tables.doseCell(2, qv::dose::kTolerance) = 0.05f;
+        tables.doseCell(2, qv::dose::kDispensed) = 17.43f;
+        tables.doseCell(2, qv::dose::kShots) = 3;
+        tables.doseCell(2, qv::dose::kStartTime) = now - 21.5f;
+        tables.outputTimers[2] = 1.2f;
+        tables.outputTimers[13 + 2] = now - 0.4f;
+        // An anomaly log of 80 doses.
+        for (int n = 1; n <= 80; ++n) {
+            qv::AnomalyRecord& a = store.anomalies.anomalyBuffer;
+            a = qv::AnomalyRecord();
+            a.ingredientCode = qv::fitField(n % 3 ? "RED 3B" : "YELLOW 4GL", 12);
+            a.bottle = int16_t(n * 7 % 180 + 1);
+            a.kind = n % 4 ? "D" : "A";
+            a.balance = QByteArray::number(n % 4 + 1);
+            a.valve = a.balance;
+            a.target = 2.5f + float(n % 9) * 3.1f;
+            a.shots = int16_t(n % 16);
+            a.deviationGrams = (n % 5 ? 0.03f : -0.14f) * float(n % 7 + 1);
+            a.deviationPercent = a.deviationGrams / a.target * 100;
+            a.startReading = 612.4f - float(n);
+            a.balanceReading = 640.2f - float(n);
+            int32_t rec = 0;
+            store.anomalies.accessAnomalyLog(2, rec);
+        }
+        // A recipe with dispensed lines, from an ingredient database of two dyes.
+        qv::IngredientRecord red, yellow;
+        red.setName("RED 3B");
+        red.setKind("D");
+        red.setUnit("%");
+        red.setPair(1, 1.0f, 15);
+        yellow.setName("YELLOW 4GL");
+        yellow.setKind("D");
+        yellow.setUnit("%");
+        yellow.setPair(1, 0.5f, 42);
+        qv::RecordFile db(root.map(qv::IngredientDatabase::systemPath()), qv::IngredientRecord::kLength);
+        db.write(1, red.bytes);
+        db.write(2, yellow.bytes);
+        db.close();
+        tables.minDoseAmount = 3;
+        qv::RecipeRecord r;
+        r.code = qv::fitField("LAB-2026-0314", 30);
+        r.material = qv::fitField("COTTON KNIT", 30);
+        r.fabricWeight = qv::fitField("10", 10);
+        r.totalBath = qv::fitField("100", 10);
+        r.liquorRatio = qv::fitField("10", 10);
+        r.volume = qv::fitField("100", 10);
+        r.technician = qv::fitField("MEI", 20);
+        r.water = qv::fitField("0", 7);
+        const char* lines[][3] = {{"RED 3B", "0.85", "0.849"}, {"YELLOW 4GL", "0.12", "0.1197"}, {"RED 3B", "0.4", ""}};
+        for (int i = 0; i < 3; ++i) {
+            r.ingredientCodes[size_t(i)] = qv::fitField(lines[i][0], 20);
+            r.nominalAmounts[size_t(i)] = qv::fitField(lines[i][1], 10);
+            r.realAmounts[size_t(i)] = qv::fitField(lines[i][2], 10);
+        }
+        recipes.recipeBuffer = r;
+        int16_t recNo = 200, err = 0;
+        recipes.accessRecipeStore(qv::RecipeStore::kWrite, recNo, qv::RecipeStore::kMain, err);
+    }
+
+    QTemporaryDir dir;
+    qv::DataRoot root{dir.path()};
+    qv::Config config;
+    qv::FakeClock clock{QDateTime(QDate(2026, 3, 14), QTime(10, 30, 0))};
+    qv::EventLoopYielder yielder;
+    qv::MachineTables tables;
+    qv::Store store{root, clock, config};
+    qv::RecipeStore recipes{root, tables, qv::ingredientLineSolution(store.ingredients, tables)};
+    int32_t statusRecipeNumber = 0;
+};
+
+int shootSideWindows(qv::WindowManager& windows, const QString& messageSources,
+                     const std::function<void(qv::Form&, const QString&)>& shoot) {
+    try {
+        SideWindowsRig rig(messageSources);
+        qv::qv3KG dosing(windows, 2, rig.tables, rig.store.settings, rig.store.messages, rig.clock);
+        shoot(dosing, QStringLiteral("qv3Kg2.png"));
+        qv::QV09H viewer(windows, rig.store.anomalies, rig.root, rig.clock, rig.yielder);
+        shoot(viewer, QStringLiteral("QV09H.png"));
+        qv::TX3507E popup(windows, qv::RecipeStatusServices{rig.tables, rig.recipes, rig.store.ingredients,
+                                                            rig.store.settings, rig.store.messages, rig.clock,
+                                                            rig.yielder, rig.statusRecipeNumber, [] { return int16_t(1); }});
+        rig.statusRecipeNumber = 200;
+        shoot(popup, QStringLiteral("TX3507E.png"));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gallery: side windows: %s\n", e.what());
+        return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,5 +352,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gallery: setup screens: %s\n", e.what());
         ++failures;
     }
+
+    failures += shootSideWindows(windows, parser.value(QStringLiteral("messages")),
+                                 [&](qv::Form& form, const QString& file) { shoot(form, file); });
     return failures == 0 ? 0 : 1;
 }

@@ -39,7 +39,7 @@ protected:
 TEST_F(CommandLine, HelpAndVersionAnswerWithoutADisplay) {
     const Run help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
-    for (const char* option : {"--data-root", "--config", "--port", "--version"})
+    for (const char* option : {"--data-root", "--config", "--port", "--version", "--hash-code"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
 
     const Run version = run({QStringLiteral("--version")});
