@@ -6,6 +6,7 @@
 #include "setup/QV09C.h"
 #include "setup/QV09I.h"
 #include "setup/QV09J.h"
+#include "setup/TeachScreens.h"
 
 #include <memory>
 
@@ -28,6 +29,7 @@ void registerSetupScreens(ScreenRegistry& registry, WindowManager& windows, cons
     add<QV09A4>(registry, QStringLiteral("QV09A4"), windows, services);
     add<QV09I>(registry, QStringLiteral("QV09I"), windows, services);
     add<QV09J>(registry, QStringLiteral("QV09J"), windows, services);
+    registerTeachScreens(registry, windows, services);
 }
 
 }  // namespace qv

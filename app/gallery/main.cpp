@@ -18,6 +18,7 @@
 #include "sim/PlcSimulator.h"
 #include "setup/AccessCodes.h"
 #include "setup/QV09A4.h"
+#include "setup/QV09G.h"
 #include "setup/SetupScreen.h"
 #include "setup/SetupScreens.h"
 #include "station/HiddenController.h"
@@ -348,6 +349,15 @@ int main(int argc, char** argv) {
             }
             shoot(*f, QString::fromLatin1(name) + QStringLiteral(".png"));
         }
+        // The teach screen with place 1 picked and one tick of its live display.
+        setup.store.loadMachineSettings(setup.tables);
+        if (auto* teach = dynamic_cast<qv::QV09G*>(setup.registry.screen(QStringLiteral("QV09G"))))
+            shoot(*teach, QStringLiteral("QV09G.png"), true, [teach] {
+                teach->Label3.click(0);
+                teach->Timer1.fire();
+            });
+        else
+            ++failures;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gallery: setup screens: %s\n", e.what());
         ++failures;

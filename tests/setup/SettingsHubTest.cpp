@@ -136,15 +136,15 @@ TEST_F(SettingsHubTest, ButtonsOpenTheirScreensThroughTheRegistry) {
     EXPECT_TRUE(alerts().shown().empty());
 }
 
-TEST_F(SettingsHubTest, AScreenNotYetThereIsReportedAndTheHubStays) {
+TEST_F(SettingsHubTest, AScreenNotYetThereIsReportedAndTheTeachScreenTakesTheHubsPlace) {
     QV09C& h = hub();
     h.Command1.click(6);
     ASSERT_EQ(alerts().shown().size(), 1u);
     EXPECT_TRUE(alerts().lastText().contains(QStringLiteral("QV09D")));
     h.Label7.click(47);
     h.Command1.click(5);
-    EXPECT_TRUE(alerts().lastText().contains(QStringLiteral("QV09G")));
-    EXPECT_TRUE(h.isLoaded()) << "without the teach screen the hub stays open";
+    EXPECT_FALSE(h.isLoaded()) << "the hub makes way for the teach screen";
+    EXPECT_TRUE(registry.screen(QStringLiteral("QV09G"))->isVisible());
 }
 
 TEST_F(SettingsHubTest, TheStirringSwitchAndItsCountdown) {
