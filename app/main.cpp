@@ -19,6 +19,8 @@
 #include "platform/forms/QtWindowManager.h"
 #include "platform/forms/ScreenRegistry.h"
 #include "app/SimulatedMachine.h"
+#include "reports/ReportScreens.h"
+#include "reports/ReportServices.h"
 #include "sim/GantryModel.h"
 #include "sim/DosingModels.h"
 #include "sim/MachineProfile.h"
@@ -155,6 +157,9 @@ int main(int argc, char** argv) {
         const qv::AccessCodes accessCodes(config);
         qv::ScreenRegistry screens(windows);
         qv::registerSetupScreens(screens, windows, {tables, store, clock, accessCodes, screens});
+        qv::HistoryHandBack historyHandBack;
+        qv::HistoryBrowserHooks historyHooks;
+        qv::registerReportScreens(screens, windows, {{tables, store, clock, accessCodes, screens}, historyHandBack, historyHooks});
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
         mainScreen.useScreens(screens);

@@ -16,6 +16,15 @@
 #include "platform/serial/InProcessSerialPort.h"
 #include "platform/serial/Timebase.h"
 #include "sim/PlcSimulator.h"
+// History browser gallery block: its includes.
+#include "reports/ReportScreens.h"
+#include "reports/ReportServices.h"
+#include "reports/namenn.h"
+#include "reports/pp88.h"
+#include "store/IngredientDatabase.h"
+#include "store/MonthHistory.h"
+#include <QDateTime>
+#include <QFile>
 #include "setup/AccessCodes.h"
 #include "setup/QV09A4.h"
 #include "setup/QV09G.h"
@@ -365,5 +374,128 @@ int main(int argc, char** argv) {
 
     failures += shootSideWindows(windows, parser.value(QStringLiteral("messages")),
                                  [&](qv::Form& form, const QString& file) { shoot(form, file); });
+
+    // ---- history browser and technician picker, on a month of demo history ----
+    try {
+        QTemporaryDir dir;
+        const qv::DataRoot root(dir.path());
+        qv::Config config;
+        qv::installMessageFiles(root, config, parser.value(QStringLiteral("messages")));
+        const QDateTime now = QDateTime::currentDateTime();
+        qv::FakeClock clock(now);
+        qv::MachineTables tables;
+        tables.minDoseAmount = 3;
+        tables.cumulativeLinePath = "C:\\LINE5\\QVLINE.dat";
+        qv::Store store(root, clock, config);
+        const qv::AccessCodes codes(config);
+        qv::ScreenRegistry registry(windows);
+        qv::HistoryHandBack handBack;
+        qv::HistoryBrowserHooks hooks;
+        qv::registerReportScreens(registry, windows, {{tables, store, clock, codes, registry}, handBack, hooks});
+
+        // The ingredient database, as the recipe program leaves it.
+        struct Dye {
+            const char* code;
+            const char* name;
+            const char* unit;
+            const char* kind;
+            float concentration;
+            int16_t bottle;
+        };
+        const Dye dyes[] = {{"Y-114", "Yellow 114 gran.", "%", "D", 1, 7},   {"R-239", "Red 239 liquid", "%", "D", 1, 12},
+                            {"B-171", "Navy 171", "%", "D", 0.5f, 23},        {"O-30", "Orange 30", "%", "D", 1, 31},
+                            {"SALT", "Glauber salt", "g/l", "A", 10, 161},    {"SODA", "Soda ash", "g/l", "A", 10, 162},
+                            {"LEV-2", "Levelling agent", "g/l", "A", 5, 170}};
+        QByteArray db;
+        for (const Dye& d : dyes) {
+            qv::IngredientRecord r;
+            r.setName(d.code);
+            r.setLongName(d.name);
+            r.setUnit(d.unit);
+            r.setKind(d.kind);
+            r.setUnitPrice("24.5");
+            r.setPair(1, d.concentration, d.bottle);
+            db += r.bytes;
+        }
+        QFile dbFile(root.map(qv::IngredientDatabase::systemPath()));
+        if (!dbFile.open(QIODevice::WriteOnly) || dbFile.write(db) != db.size()) throw std::runtime_error("ingredients not written");
+        dbFile.close();
+
+        // A month of results through the month history accessor, stamped day by day.
+        qv::MonthHistory history(root, clock, tables);
+        const char* technicians[] = {"ANNA", "BERT", "CHEN", "DORA", "EMIL", "FATMA"};
+        const char* materials[] = {"COTTON KNIT", "PES/CO 65/35", "VISCOSE", "COTTON TWILL"};
+        const QByteArray key = qv::MonthHistory::monthKeyOf(now.date().year(), now.date().month());
+        int n = 0;
+        for (int day = 1; day <= now.date().day(); ++day) {
+            for (int k = 0; k < 6; ++k, ++n) {
+                clock.set(QDateTime(QDate(now.date().year(), now.date().month(), day), QTime(7 + k, (n * 7) % 60)));
+                qv::LineRecord& line = history.lineBuffer;
+                line = qv::LineRecord();
+                history.nominalAmountsBuffer = qv::NominalAmountsRecord();
+                history.weighResultsBuffer = qv::WeighResultsRecord();
+                line.code = "LAB-" + key + "-" + qv::formatPicture(double(n + 1), "000");
+                line.material = materials[n % 4];
+                line.technician = technicians[(n * 5 + day) % 6];
+                line.liquorRatio = "10";
+                line.fabricWeight = "10.00";
+                line.totalBath = "0100.00";
+                line.price = qv::formatPicture(3.5 + (n % 9) * 0.75, "##0.00");
+                const int lines = 3 + n % 4;
+                for (int i = 0; i < lines; ++i) {
+                    const Dye& d = dyes[i < 3 ? (n + i) % 4 : 4 + (i - 3) % 3];
+                    const double nominal = d.kind[0] == 'A' ? 20.0 + i * 5 : 0.3 + ((n + i) % 10) * 0.15;
+                    // Most lines land on target; a few miss by a little or a lot.
+                    const double off = (n + i) % 17 == 0 ? 0.035 : (n + i) % 11 == 0 ? 0.025 : 0.004 * ((n + i) % 3 - 1);
+                    const double target = d.kind[0] == 'A' ? nominal : nominal * 10.0 / d.concentration;
+                    const double dispensed = target * (1 + off);
+                    line.ingredientCodes[size_t(i)] = d.code;
+                    line.amounts[size_t(i)] = qv::formatPicture(nominal * (1 + off), "0000.00000");
+                    line.units[i] = d.unit[0] == '%' ? '%' : 'g';
+                    line.kinds[i] = d.kind[0];
+                    line.bottles[size_t(i)] = d.bottle;
+                    history.nominalAmountsBuffer.amounts[size_t(i)] = float(nominal);
+                    history.weighResultsBuffer.targetGramsX100[size_t(i)] = float(target * 100);
+                    history.weighResultsBuffer.dispensedGramsX100[size_t(i)] =
+                        float((n + i) % 11 == 0 ? target * 100 + 1 : dispensed * 100);
+                }
+                int32_t rec = 0;
+                history.accessMonthHistory(qv::MonthHistory::kWrite, rec, key);
+                if (rec <= 0) throw std::runtime_error("demo history not written");
+            }
+        }
+        clock.set(now);
+
+        auto browser = [&] { return dynamic_cast<qv::pp88*>(registry.screen(QStringLiteral("pp88"))); };
+        auto shootBrowser = [&](const QString& file, const std::function<void(qv::pp88&)>& prepare) {
+            qv::pp88* s = browser();
+            if (!s) throw std::runtime_error("pp88 not registered");
+            shoot(*s, file, true, [&] {
+                settle(200);  // the first activation shows this month
+                if (prepare) prepare(*s);
+                s->scans().runToEnd();
+            });
+        };
+        shootBrowser(QStringLiteral("pp88.png"), [](qv::pp88& s) { s.Label7_Click(3); });
+        shootBrowser(QStringLiteral("pp88-weighings.png"), [](qv::pp88& s) {
+            s.Label7_Click(5);
+            s.Label1_Click(50);
+            s.Text3[0].setText(QStringLiteral("LAB"));
+            s.Command1_Click(2);
+        });
+        shootBrowser(QStringLiteral("pp88-statistics.png"), [](qv::pp88& s) { s.Label1_Click(58); });
+        shootBrowser(QStringLiteral("pp88-deviations.png"), [](qv::pp88& s) {
+            s.Label19_Click(11);
+            s.Text2[51].setText(QStringLiteral("2"));
+            s.Label1_Click(59);
+        });
+        handBack.reportDateKey = key + "    ";
+        if (qv::Form* picker = registry.screen(QStringLiteral("namenn"))) shoot(*picker, QStringLiteral("namenn.png"));
+        else ++failures;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gallery: history screens: %s\n", e.what());
+        ++failures;
+    }
+    // ---- end of the history block ----
     return failures == 0 ? 0 : 1;
 }
