@@ -27,6 +27,7 @@
 #include "sim/PlcSimulator.h"
 #include "sim/UnitModel.h"
 #include "setup/AccessCodes.h"
+#include "setup/QV09A5.h"
 #include "setup/SetupScreen.h"
 #include "setup/SetupScreens.h"
 #include "station/HiddenController.h"
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
         mainScreen.useScreens(screens);
+        qv::plugScheduledBalanceCheck(mainScreen.later, screens);
         mainScreen.show();
         // The simulated machine takes the build the settings name.
         if (simulatedUnits) {

@@ -8,6 +8,9 @@
 #include "setup/QV09J.h"
 #include "setup/TeachScreens.h"
 
+#include "setup/QV09A5.h"
+#include "setup/QV09F.h"
+
 #include <memory>
 
 namespace qv {
@@ -30,6 +33,9 @@ void registerSetupScreens(ScreenRegistry& registry, WindowManager& windows, cons
     add<QV09I>(registry, QStringLiteral("QV09I"), windows, services);
     add<QV09J>(registry, QStringLiteral("QV09J"), windows, services);
     registerTeachScreens(registry, windows, services);
+
+    add<QV09F>(registry, QStringLiteral("QV09F"), windows, services);
+    add<QV09A5>(registry, QStringLiteral("QV09A5"), windows, services);
 }
 
 }  // namespace qv

@@ -202,7 +202,8 @@ void UnitModel::startMove(PlcSimulator& sim, int u, const std::vector<int32_t>& 
     const double s = a.position;
     if (!a.broken) {
         if (!isHand(u) || !coordinatedHands()) {
-            if (direction == 2 && s > 0) limitTo(s, StopCause::ReferencePoint);
+            // A unit standing on its switch (0 and below) is at its reference already.
+            if (direction == 2) limitTo(std::max(s, 0.0), StopCause::ReferencePoint);
         } else if (handshake_ == 0) {
             if (direction == 2 && s > 0) limitTo(s, StopCause::ReferencePoint);
             if (direction == 1 && s < -overBand_) limitTo(-overBand_ - s, StopCause::ReferencePoint);

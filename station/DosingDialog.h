@@ -34,7 +34,9 @@ public:
 class qv3KG final : public Form {
 public:
     static constexpr int16_t kPlaceFile = 77;
-    static constexpr int16_t kFirstButtonText = 343;   // Command1(0)
+    // Message 343 is the balance check's "OK": a button that cancels a dose
+    // must not say that, so this one has a text of its own.
+    static constexpr int16_t kFirstButtonText = 2343;  // Command1(0)
     static constexpr int16_t kSecondButtonText = 342;  // Command1(1)
     static constexpr int kRefreshMs = 5;
     static constexpr int32_t kWidth = 3800;  // the restore keeps this much on the screen

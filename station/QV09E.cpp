@@ -10,6 +10,7 @@
 #include "station/QV09H.h"
 #include "station/QV09E_BottleChecksView.h"
 #include "station/JobTable.h"
+#include "station/JobTableSave.h"
 #include "station/QV09E_JobsView.h"
 #include "station/OperatorPanel.h"
 #include "station/QV09E_OperatorPanelView.h"
@@ -20,6 +21,8 @@
 #include "store/Store.h"
 
 #include <exception>
+#include <memory>
+#include <utility>
 
 namespace qv {
 
@@ -63,6 +66,45 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     setSlotArchiving(archiving());
 
     setUpPanels();
+
+    // Station sequencer: the bottle checks, the anomaly reporting and the
+    // handlers of this screen it calls.
+    SequencerServices& seq = sequencerServices;
+    seq.k2727 = [this](int16_t s, int16_t bottle, int16_t& found) { k2727(s, bottle, found); };
+    seq.j100ddd = [this](int16_t bottle, int16_t& result) { j100ddd(bottle, result); };
+    seq.twbttwbt = [this](int16_t c) { twbttwbt(c); };
+    seq.prererer = [this](int16_t code, int16_t ch, int16_t bottle) { prererer(code, ch, bottle); };
+    seq.DSccbt2 = [this](int16_t r, int16_t block, int16_t row) { DSccbt2(r, block, row); };
+    seq.Label18_Click = [this](int i) { Label18_Click(i); };
+    seq.Command1_Click = [this](int i) { Command1_Click(i); };
+    seq.PRINT2 = [this](int16_t& first, int16_t& last) { PRINT2(first, last); };
+    seq.print3 = [this](int16_t slot, int16_t line) { print3(slot, line); };
+    seq.saveJobTable = [this] { jobTableSave().save(state); };
+    seq.showDoseDialog = [this](int16_t channel) { showDosingDialog(channel); };
+    seq.bbbtt180a = [this] { bbbtt180a(); };
+    auto heldModes = std::make_shared<std::pair<int16_t, int16_t>>();
+    seq.holdBrowserModes = [this, heldModes](bool hold) {
+        if (hold) {
+            *heldModes = {state.deleteMode, state.clearMode};
+            state.deleteMode = 0;
+            state.clearMode = 0;
+        } else {
+            state.deleteMode = heldModes->first;
+            state.clearMode = heldModes->second;
+        }
+    };
+    seq.redrawBrowser = [this] {
+        Label7_Click(recipes.storeTray);
+        Label11_Click(state.storeSlot);
+    };
+    seq.browserDeleteModeOff = [this] { state.deleteMode = 0; };
+    seq.queueWaitingAlarm = [this] {
+        bool waiting = false;
+        for (int i = 1; i <= 120; ++i) waiting = waiting || state.queueRecipeNumbers[i] > 0;
+        if (!waiting) return;
+        if (state.queuePanelState == 0) Label1_Click(45);
+        state.queuePanelFlags[5] = 999;
+    };
 }
 
 QV09E::~QV09E() = default;

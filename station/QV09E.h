@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/Form.h"
+#include "station/StationSequencer.h"
 #include "station/StationState.h"
 #include "store/RecipeStore.h"
 #include "store/Cells.h"
@@ -60,7 +61,9 @@ struct MainScreenServices {
 // operator commands, the sequencers, the bottle supervisor, the prompt
 // timers) and by the setup screens. Each is skipped while not plugged in.
 struct MainScreenLaterWork {
-    std::function<void(int16_t)> DDCCWC;    // station sequencer, station 1 or 2
+    // Station sequencer, station 1 or 2: the real one runs while this is
+    // empty; tests that watch the main loop's order plug a recorder here.
+    std::function<void(int16_t)> DDCCWC;
     std::function<void(int16_t)> dctoBBTT;  // bottle supervisor
     std::function<void(int)> Command1_Click;
     std::function<void(int)> Command2_Click;
@@ -146,6 +149,8 @@ public:
     TextBoxArray Text1{*this, QStringLiteral("Text1")};
     // Tells the operator that no PLC port opened or that the PLC does not answer.
     LabelArray LinkBanner{*this, QStringLiteral("LinkBanner")};
+    // Station sequencer: a notice per station (1, 2) the operator must see.
+    LabelArray SequencerNotice{*this, QStringLiteral("SequencerNotice")};
 
     FormTimer Timer1{*this, QStringLiteral("Timer1")};
     FormTimer Timer2{*this, QStringLiteral("Timer2")};
@@ -254,6 +259,11 @@ public:
     // posted in statusRecipeNumber.
     void showRecipeStatus();
 
+    // ---- Station sequencer -----------------------------------------------
+    // What the sequencers call of other station work; empty entries do nothing.
+    SequencerServices sequencerServices;
+    StationSequencer& sequencer(int station);
+
 protected:
     void design() override;
 
@@ -278,6 +288,12 @@ private:
     void balanceCheckScheduler(float t);
     void pollRecipeEntry(float t);
     void showChannel(int h);
+
+    // Station sequencer: the controls it sees, one sequencer per station;
+    // the booking of a dose left posted by a stop.
+    void bookStoppedDose(int station);
+    std::unique_ptr<SequencerView> sequencerView_;
+    std::unique_ptr<StationSequencer> sequencers_[2];
 
     MachineTables& t_;
     Store& store_;

@@ -163,6 +163,10 @@ void QV09E::design() {
         Label1.create(i, box(-20000, 9600 + (i - 53) * 360, 9000, 340).withBack(12).withFont(10, true));
     LinkBanner.create(0, box(-20000, 9360, 4620, 1000).withBack(12).withFont(9, true).aligned(Alignment::Center));
     ProblemListBanner.create(0, box(kHiddenLeft, 9240, 9000, 340).withBack(14).withFore(0).withFont(10, true));
+
+    // Station sequencer notices, one per station.
+    for (int s = 1; s <= 2; ++s)
+        SequencerNotice.create(s, box(-20000, 7740 + (s - 1) * 330, 9000, 320).withBack(14).withFont(9, true));
 }
 
 }  // namespace qv

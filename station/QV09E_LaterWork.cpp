@@ -13,10 +13,6 @@ void QV09E::Command2_Click(int index) {
     if (later.Command2_Click) later.Command2_Click(index);
 }
 
-void QV09E::DDCCWC(int16_t station) {
-    if (later.DDCCWC) later.DDCCWC(station);
-}
-
 void QV09E::dctoBBTT(int16_t unused) {
     if (later.dctoBBTT) later.dctoBBTT(unused);
 }

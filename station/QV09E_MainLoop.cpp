@@ -111,8 +111,13 @@ void QV09E::Timer1_Timer() {
     // The sequencers and the supervisor wait on the machine; without a link
     // nothing would ever answer them.
     if (linked_) {
-        if (stationRuns(1)) DDCCWC(1);
-        if (stationRuns(2)) DDCCWC(2);
+        // A stopped station still books the dose that was running at the stop.
+        for (int16_t s = 1; s <= 2; ++s) {
+            if (stationRuns(s))
+                DDCCWC(s);
+            else
+                bookStoppedDose(s);
+        }
         dctoBBTT(0);
     }
 

@@ -121,6 +121,17 @@ struct StationState {
 
     // ---- Station run blocks ----------------------------------------------
     Cells<float, 40> stationRunState;  // row per station, kRunBlockLength cells
+    // Sequencer cells per station 1..2.
+    Cells<int16_t, 2> stationChannelTurn;   // channel the pick tries first: 0 first, 1 second
+    Cells<int16_t, 2> stationFlushChannel;  // head being flushed; 999 a flush just ended
+    Cells<float, 2> stationFlushSeconds;    // valve time of the pending flush
+    Cells<int16_t, 2> stationCurrentLine;   // recipe line of the picked line
+    Cells<int16_t, 2> stationDoseIssued;    // 1 once the run issued a request
+    // 1 from posting the main request until its booking; a stop leaves it set,
+    // so the booking still happens and a restart waits for it.
+    Cells<int16_t, 2> stationDosePosted;
+    // Water slot of each channel's posted dose, for its booking.
+    Cells<int16_t, kChannels> channelPostedWaterSlot;
 
     // ---- Bottle supervisor -----------------------------------------------
     Cells<float, 40> supervisorState;

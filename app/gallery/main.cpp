@@ -497,5 +497,34 @@ int main(int argc, char** argv) {
         ++failures;
     }
     // ---- end of the history block ----
+
+    try {
+        // The balance screens with a few calibrations, intervals and checks in their logs.
+        SetupRig setup(windows, parser.value(QStringLiteral("messages")));
+        qv::BalanceLogs& logs = setup.store.balanceLogs;
+        const auto append = [&](int16_t log, const QByteArray& text) {
+            logs.balanceLogBuffer = qv::fitField(text, qv::BalanceLogs::kLength);
+            int32_t n = 0;
+            logs.accessBalanceLog(2, n, log);
+        };
+        for (int16_t b = 1; b <= 6; ++b) {
+            int32_t rec = b;
+            logs.balanceLogBuffer = qv::fitField(QByteArray(12, ' ') + "0030", qv::BalanceLogs::kLength);
+            logs.accessBalanceLog(2, rec, 0);
+            append(b, QByteArray(12, ' ') + "0001000.02");
+        }
+        append(10, QByteArray(12, ' ') + "0.000.010.030.02");
+        append(11, "0680.120680.190680.310680.22");
+        append(12, QByteArray(12, ' ') + "0.000.000.010.00");
+        for (const char* name : {"QV09F", "QV09A5"}) {
+            if (qv::Form* f = setup.registry.screen(QString::fromLatin1(name)))
+                shoot(*f, QString::fromLatin1(name) + QStringLiteral(".png"));
+            else
+                ++failures;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gallery: balance screens: %s\n", e.what());
+        ++failures;
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -26,8 +26,8 @@ namespace {
 class DosingDialog : public test::TempRoot {
 protected:
     DosingDialog() {
-        writeMessage(342, "STOP DOSE");
-        writeMessage(343, "CANCEL");
+        writeMessage(342, "CANCEL");
+        writeMessage(2343, "STOP DOSE");
         w.setCancelHook([this](int16_t c) { cancelled.push_back(c); });
     }
     void writeMessage(int16_t n, const char* text) {
@@ -66,8 +66,8 @@ TEST_F(DosingDialog, ShowsTheDoseFromPostingToItsEnd) {
     EXPECT_EQ(caption(10), QStringLiteral("1"));
     EXPECT_EQ(caption(8), QStringLiteral("10.00"));
     EXPECT_EQ(caption(9), QStringLiteral("0.05"));
-    EXPECT_EQ(w.Command1[0].caption(), QStringLiteral("CANCEL"));
-    EXPECT_EQ(w.Command1[1].caption(), QStringLiteral("STOP DOSE"));
+    EXPECT_EQ(w.Command1[0].caption(), QStringLiteral("STOP DOSE"));
+    EXPECT_EQ(w.Command1[1].caption(), QStringLiteral("CANCEL"));
     EXPECT_EQ(w.Timer1.interval(), qv3KG::kRefreshMs);
 
     struct Moment {
@@ -220,7 +220,7 @@ TEST_F(DosingDialog, ShowsInAViewReadableAtItsScale) {
     EXPECT_EQ(left->text(), QStringLiteral("6.00"));
     auto* button = qobject_cast<QPushButton*>(view.widgetOf(w.Command1[0]));
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(), QStringLiteral("CANCEL"));
+    EXPECT_EQ(button->text(), QStringLiteral("STOP DOSE"));
     // Every control lies inside the window.
     for (ControlArrayBase* a : w.arrays())
         a->forEachControl([&](Control& c) {

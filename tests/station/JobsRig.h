@@ -90,6 +90,41 @@ struct Recipe {
     const char* technician = "ANNA";
 };
 
+// The ingredient database's bytes for a list of ingredients.
+inline QByteArray ingredientBytes(const std::vector<Ingredient>& list) {
+    QByteArray all;
+    for (const auto& i : list) {
+        IngredientRecord r;
+        r.setName(i.code);
+        r.setKind(i.kind);
+        r.setUnit(i.unit);
+        r.setUnitPrice(i.price);
+        r.setPair(1, i.conc, i.bottle);
+        all += r.bytes;
+    }
+    return all;
+}
+
+// A recipe as its store record holds it.
+inline RecipeRecord recipeRecordOf(const Recipe& r) {
+    RecipeRecord rec;
+    rec.code = r.code;
+    rec.material = r.material;
+    rec.fabricWeight = r.weight;
+    rec.totalBath = r.bath;
+    rec.water = r.water;
+    rec.technician = r.technician;
+    QByteArray pairs(15, ' ');
+    for (size_t n = 0; n < r.lines.size() && n < 15; ++n) {
+        rec.ingredientCodes[n] = r.lines[n].code;
+        rec.nominalAmounts[n] = r.lines[n].amount;
+        rec.realAmounts[n] = r.lines[n].real;
+        pairs[qsizetype(n)] = r.lines[n].pair;
+    }
+    rec.preferredPairs = pairs;
+    return RecipeRecord::decode(rec.encode());
+}
+
 // The job table, the queue order and the store browser on a fresh data
 // root with a fake clock and the fake controls.
 class JobsRig : public TempRoot {
@@ -117,19 +152,9 @@ protected:
 
     void database(const std::vector<Ingredient>& list) {
         ingredientList = list;
-        QByteArray all;
-        for (const auto& i : list) {
-            IngredientRecord r;
-            r.setName(i.code);
-            r.setKind(i.kind);
-            r.setUnit(i.unit);
-            r.setUnitPrice(i.price);
-            r.setPair(1, i.conc, i.bottle);
-            all += r.bytes;
-        }
         const QString path = root.map(IngredientDatabase::systemPath());
         QDir().rmdir(path);
-        writeBytes(IngredientDatabase::systemPath(), all);
+        writeBytes(IngredientDatabase::systemPath(), ingredientBytes(list));
     }
     // A folder in the database's place: every lookup fails as while its
     // writer holds it.
@@ -140,24 +165,7 @@ protected:
     }
     void unlockDatabase() { database(ingredientList); }
 
-    static RecipeRecord record(const Recipe& r) {
-        RecipeRecord rec;
-        rec.code = r.code;
-        rec.material = r.material;
-        rec.fabricWeight = r.weight;
-        rec.totalBath = r.bath;
-        rec.water = r.water;
-        rec.technician = r.technician;
-        QByteArray pairs(15, ' ');
-        for (size_t n = 0; n < r.lines.size() && n < 15; ++n) {
-            rec.ingredientCodes[n] = r.lines[n].code;
-            rec.nominalAmounts[n] = r.lines[n].amount;
-            rec.realAmounts[n] = r.lines[n].real;
-            pairs[qsizetype(n)] = r.lines[n].pair;
-        }
-        rec.preferredPairs = pairs;
-        return RecipeRecord::decode(rec.encode());
-    }
+    static RecipeRecord record(const Recipe& r) { return recipeRecordOf(r); }
     // Writes the recipe into the store through its accessor.
     void put(int16_t recordNo, const Recipe& r, int16_t storeCode = RecipeStore::kMain) {
         recipes.recipeBuffer = record(r);

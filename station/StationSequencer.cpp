@@ -1,0 +1,893 @@
+#include "station/StationSequencer.h"
+
+#include "platform/Clock.h"
+#include "platform/DataRoot.h"
+#include "platform/Logging.h"
+#include "platform/Values.h"
+#include "station/StationState.h"
+#include "store/IdleFlush.h"
+#include "store/MachineTables.h"
+#include "store/PositionHelpers.h"
+#include "store/PrintJobFiles.h"
+#include "store/SettingsDatabase.h"
+#include "store/Store.h"
+
+#include <cmath>
+#include <exception>
+#include <map>
+
+namespace qv {
+
+namespace {
+
+using L = SequencerView::Labels;
+
+QString pic(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
+
+constexpr int kGridCells = 128;
+constexpr int16_t kBottleUseFile = 56, kFlushRecordFile = 66, kTurntableFile = 55, kCupNeighbourFile = 88;
+constexpr int kFirstProblemBox = 4, kLastProblemBox = 28;
+
+// The leading value of characters from..from+k-1 (1-based) of a record.
+double field(const QByteArray& rec, int from, int k) { return leadingValue(rec.mid(from - 1, k), k); }
+
+QByteArray withField(QByteArray rec, int from, const QByteArray& text) {
+    rec = fitField(rec, SettingsDatabase::kRecordLength);
+    for (int i = 0; i < text.size() && from - 1 + i < rec.size(); ++i) rec[from - 1 + i] = text[i];
+    return rec;
+}
+
+}  // namespace
+
+StationSequencer::StationSequencer(int16_t station, StationState& state, MachineTables& tables, Store& store,
+                                   const Clock& clock, Cells<float, 2>& runStart, SequencerView& view,
+                                   const SequencerServices& services)
+    : s_(station == 2 ? int16_t(2) : int16_t(1)),
+      b_((s_ - 1) * StationState::kRunBlockLength),
+      slotOffset_((s_ - 1) * StationState::kSlotsPerStation),
+      channelOffset_((s_ - 1) * 2),
+      waterValve_(8 + s_),
+      st_(state),
+      t_(tables),
+      store_(store),
+      clock_(clock),
+      runStart_(runStart),
+      view_(view),
+      svc_(services) {}
+
+float& StationSequencer::cell(int n) { return st_.stationRunState[b_ + n]; }
+float StationSequencer::cell(int n) const { return st_.stationRunState[b_ + n]; }
+float StationSequencer::now() const { return clock_.secondsSinceMidnight(); }
+
+void StationSequencer::setState(float v, bool stamp) {
+    cell(1) = v;
+    if (stamp) cell(2) = now();
+}
+
+// ---- Entry ---------------------------------------------------------------
+
+void StationSequencer::DDCCWC() {
+    if (cell(1) == 0) return;
+    const float elapsed = elapsedSince(cell(2), now());
+
+    bool halted = false;
+    for (int c = channelOffset_ + 1; c <= channelOffset_ + 2; ++c) halted = halted || st_.channelHaltBottle[c] > 0;
+    if (halted) {
+        for (int c = channelOffset_ + 1; c <= channelOffset_ + 2; ++c) {
+            const int16_t halt = st_.channelHaltBottle[c];
+            const double typed = roundHalfEven(leadingValue(view_.boxText(c - 1).toLatin1()));
+            if (halt > 0 && typed == halt && st_.channelBlockedBottle[c] == halt) return;
+        }
+        if (t_.gantrySequence[1] > 0 && t_.gantrySequence[1] < 26) return;
+    }
+    for (int c = channelOffset_ + 1; c <= channelOffset_ + 2; ++c) st_.channelHaltBottle[c] = 0;
+
+    if (st_.supervisorState[4] == 1) return;
+    if (t_.alarmRequest[1] > 0) return;
+    if (t_.unitCell(s_, unit::kState) > 0 || t_.unitCell(s_, unit::kBusy) > 0) return;
+
+    // A dose posted before a stop is booked before the restarted run does
+    // anything else, so its line is never picked and dosed twice. (States 11
+    // to 14 have their own request outstanding.)
+    const bool ownRequest = cell(1) == 11 || cell(1) == 13 || cell(1) == 14;
+    if (!ownRequest && hasPostedDose()) {
+        bookPostedDose();
+        return;
+    }
+
+    auto is = [&](float v) { return cell(1) == v && elapsed > kStepSeconds; };
+
+    if (is(1)) {
+        for (int c = 1; c <= 4; ++c) st_.channelSeenBottle[c] = 0;
+        int32_t home = 0;
+        int16_t result = 0;
+        requestUnitMove(t_, result, s_, home);
+        setState(2, true);
+        return;
+    }
+    if (is(2) && state2()) return;
+    if (is(3)) return state3();
+    if (is(4) && state4()) return;
+    if (is(5) && state5()) return;
+    if (is(55)) return state55();
+    if (is(7)) return state7();
+    if (is(8)) return state8();
+    if (is(10)) return state10();
+    if (is(11) && state11()) return;
+    if (is(13)) return state13();
+    if (is(14)) return state14();
+    if (is(16)) return state16();
+}
+
+// ---- Pass start and flushing ---------------------------------------------
+
+// True when the call ends here.
+bool StationSequencer::state2() {
+    if (cell(12) == 1) {
+        for (int k = 0; k < kGridCells; ++k) view_.setBackColor(L::Label9, (s_ - 1) * kGridCells + k, 10);
+        return true;
+    }
+    if (t_.outputTimers[waterValve_] > 0) return true;
+    if (svc_.swap99) svc_.swap99();
+    int16_t& flushing = st_.stationFlushChannel[s_];
+    if (flushing == 999) flushing = 0;
+    if (flushing > 0) {
+        const int out = channelValve(flushing);
+        if (!(out >= 1 && out <= 13) || t_.outputTimers[out] <= 0) flushing = 999;
+        cell(2) = now();
+        return true;
+    }
+
+    t_.plcAuxMailbox[s_] = 1;
+    view_.setCaption(L::Label1, 40 + s_, QStringLiteral("-"));
+    if (svc_.holdBrowserModes) svc_.holdBrowserModes(true);
+    if (svc_.redrawBrowser) svc_.redrawBrowser();
+    const int first = int(cell(15)), last = int(cell(16));
+    for (int k = std::max(first, 1); k <= std::min(last, 16); ++k)
+        view_.setForeColor(L::Label5, slotOffset_ + k - 1, 15);
+    for (int k = 0; k < kGridCells; ++k) view_.setCaption(L::Label9, (s_ - 1) * kGridCells + k, QString());
+    if (svc_.PRINT2) {
+        int16_t f = int16_t(first + slotOffset_), l = int16_t(last + slotOffset_);
+        svc_.PRINT2(f, l);
+    }
+    if (svc_.Label18_Click) svc_.Label18_Click(9);
+    if (svc_.holdBrowserModes) svc_.holdBrowserModes(false);
+
+    for (int c = channelOffset_ + 1; c <= channelOffset_ + 2; ++c) {
+        const int16_t bottle = st_.channelBottle[c];
+        int16_t& seen = st_.channelSeenBottle[c];
+        if (seen > 0 && bottle == 0) {
+            stampLastUse(seen);
+            seen = 0;
+            flushing = 0;
+            continue;
+        }
+        if (!(seen == 0 && bottle > 0)) continue;
+        if (svc_.twbttwbt) svc_.twbttwbt(int16_t(c));
+        seen = bottle;
+        // A number beyond the position table has no use record to judge it by.
+        if (bottle > kPositionCount) continue;
+        float extra = 0;
+        const QByteArray flushRec = settingText(kFlushRecordFile, int16_t(bottle * 6));
+        const double named = field(flushRec, 1, 3);
+        if (named > 0 && named == bottle && flushRec.at(3) == '-') extra = float(field(flushRec, 5, 1));
+        const QByteArray use = settingText(kBottleUseFile, bottle);
+        const int16_t day = toInt16Or(field(use, 14, 2), 0);
+        const float seconds = float(field(use, 16, 5));
+        float flush = 0;
+        idleFlushTime(clock_, 5.0f, day, seconds, flush);
+        if (st_.channelExtraFlushBottle[c] != bottle && extra > 0) {
+            st_.channelExtraFlushBottle[c] = bottle;
+            flush += extra;
+        }
+        if (!(flush > 0)) continue;
+        st_.channelTimes[c] = now();
+        st_.channelTimes[c + 4] = 0;
+        seen = 0;
+        stampLastUse(bottle);
+        const int16_t cup = st_.flushCup[s_];
+        const int16_t record = int16_t((s_ - 1) * 80 + (c % 2 == 0 ? 16 : 0) + cup);
+        view_.setCaption(L::Label1, 40 + s_, pic(cup, "#0"));
+        int32_t steps = settingSteps(record);
+        int16_t result = 0;
+        requestUnitMove(t_, result, s_, steps);
+        flushing = int16_t(c);
+        st_.stationFlushSeconds[s_] = flush;
+        setState(3, true);
+        return true;
+    }
+    setState(4, false);
+    return false;
+}
+
+void StationSequencer::state3() {
+    const int c = st_.stationFlushChannel[s_];
+    if (c >= 1 && c <= 4) {
+        t_.outputTimers[channelValve(c)] = st_.stationFlushSeconds[s_];
+        resetBalanceReadings(t_, c);
+        st_.channelTimes[c] = now();
+        st_.channelTimes[c + 4] = 0;
+    }
+    setState(2, true);
+}
+
+void StationSequencer::stampLastUse(int16_t bottle) {
+    if (bottle < 1 || bottle > kPositionCount) return;
+    const DateParts p = clock_.parts();
+    QByteArray rec = settingText(kBottleUseFile, bottle);
+    rec = withField(rec, 14, formatPicture(double(p.day), "00"));
+    rec = withField(rec, 16, formatPicture(double(now()), "00000"));
+    writeSetting(kBottleUseFile, bottle, rec);
+}
+
+// ---- Line pick -----------------------------------------------------------
+
+std::vector<int> StationSequencer::pickOrder() const {
+    std::vector<int> order;
+    const bool byTime = st_.queueOrder[0] == 1;
+    int first = byTime ? 1 : int(cell(15)), last = byTime ? 16 : int(cell(16));
+    first = std::max(first, 1);
+    last = std::min(last, 16);
+    for (int j = first; j <= last; ++j) {
+        const int slot = byTime ? st_.queueOrder[slotOffset_ + j] : j;
+        if (slot < 1 || slot > 16) continue;
+        // A slot that could not be archived stays out of the passes, so the run can end.
+        if (st_.queueSlotPosition[slotOffset_ + slot] > 0 && st_.slotNotArchived[slotOffset_ + slot] == 0)
+            order.push_back(slot);
+    }
+    return order;
+}
+
+bool StationSequencer::problemListed(int16_t bottle, int lastBox) const {
+    if (bottle <= 0) return false;
+    for (int i = kFirstProblemBox; i <= lastBox; ++i)
+        if (roundHalfEven(leadingValue(view_.boxText(i).toLatin1())) == bottle) return true;
+    return false;
+}
+
+bool StationSequencer::linePending(int row) const {
+    const float target = st_.slotLineTarget[row];
+    if (!(target > st_.minimumLineAmount)) return false;
+    const float left = target - st_.slotLineDispensed[row];
+    return left / target * 100 > kLineShareLeft && left > st_.minimumLineAmount;
+}
+
+float StationSequencer::waterLeft(int slot) {
+    if (st_.stationWaterOff[s_] >= 1) st_.slotWaterTarget[slot] = st_.slotWaterDosed[slot];
+    return st_.slotWaterTarget[slot] - st_.slotWaterDosed[slot];
+}
+
+bool StationSequencer::groupHasFromCurrent(int16_t bottle) const {
+    int16_t found = 0;
+    waterGroupHasBottleFromCurrent(t_, s_, bottle, found);
+    return found == 1;
+}
+
+bool StationSequencer::state4() {
+    if (runStart_[s_] == 0) runStart_[s_] = now();
+    if (svc_.bbbtt180a) svc_.bbbtt180a();
+    for (int i = 4; i <= 7; ++i) view_.setCaption(L::Label18, i, QStringLiteral("---"));
+
+    const std::vector<int> order = pickOrder();
+    const bool waterBottles = t_.waterGroupSides.size() >= s_ && t_.waterGroupSides.at(s_ - 1) == '1';
+    const QByteArray kindFlag = t_.dispenseKindFlag.left(1);
+    cell(18) = 0;
+    int n = 0;  // the line scan's counter, kept across the call
+
+    for (int k = 0; k <= 1; ++k) {
+        if (t_.waterFirst.left(1) == "W") {
+            for (int slot : order) {
+                if (t_.outputTimers[9] > 0 || t_.outputTimers[10] > 0) {
+                    setState(2, false);
+                    return true;
+                }
+                if (waterLeft(slotOffset_ + slot) > kWaterLeftOver) {
+                    setState(5, false);
+                    return true;
+                }
+            }
+        }
+        const int c = st_.stationChannelTurn[s_] + channelOffset_ + 1;
+        const int16_t bottle = st_.channelBottle[c];
+        if (st_.channelBlockedBottle[c] == 0 && bottle != 0) {
+            for (int slot : order) {
+                const int r = (slotOffset_ + slot - 1) * StationState::kLinesPerSlot;
+                cell(18) = 1;
+                int16_t candidate = 0;
+                float remaining = 0;
+                bool water = false;
+                if (waterBottles) {
+                    if (t_.outputTimers[9] > 0 || t_.outputTimers[10] > 0) {
+                        setState(2, false);
+                        return true;
+                    }
+                    const float left = waterLeft(slotOffset_ + slot);
+                    const int entry = (s_ - 1) * 10 + t_.waterBottleGroups[20 + s_];
+                    const int16_t current = entry >= 0 && entry <= 22 ? t_.waterBottleGroups[entry] : 0;
+                    if (left > kWaterLeftOver && bottle == current && groupHasFromCurrent(bottle)) {
+                        candidate = bottle;
+                        remaining = left;
+                        water = true;
+                        st_.channelWaterSlot[c] = int16_t(slotOffset_ + slot);
+                    }
+                }
+                auto scan = [&](int kind) {
+                    for (n = 1; n <= 15; ++n) {
+                        const int row = r + n;
+                        if (kind && st_.slotLineKind[row] != kind) continue;
+                        if (!linePending(row)) continue;
+                        cell(18) = 1;
+                        candidate = st_.slotLineBottle[row];
+                        if (problemListed(candidate, kLastProblemBox)) candidate = 0;
+                        if (candidate == bottle) {
+                            remaining = st_.slotLineTarget[row] - st_.slotLineDispensed[row];
+                            return;
+                        }
+                        candidate = 0;
+                    }
+                };
+                if ((kindFlag == "D" || kindFlag == "A") && candidate == 0) scan(kindFlag == "D" ? 1 : 2);
+                if (candidate == 0) scan(0);
+                if (!(st_.channelTimes[c] <= 0 || st_.channelTimes[c + 4] > st_.channelTimes[0])) candidate = 0;
+                int16_t usable = 0;
+                if (svc_.j100ddd) svc_.j100ddd(candidate, usable);
+                if (usable != 0) candidate = 0;
+                if (st_.sideSupervisionOff[s_] == 1 && view_.editedChannelBox() == c) {
+                    if (water) st_.channelWaterSlot[c] = 0;
+                    setState(2, false);
+                    return true;
+                }
+                if (candidate != 0 && candidate == bottle) {
+                    if (!water) st_.channelWaterSlot[c] = 0;
+                    for (int i = 1; i <= 4; ++i)
+                        if (st_.channelExtraFlushBottle[i] == bottle) st_.channelExtraFlushBottle[i] = 0;
+                    cell(4) = float(c);
+                    cell(5) = float(c + channelOffset_);
+                    cell(6) = float(bottle);
+                    cell(11) = float(r + n);
+                    cell(7) = remaining;
+                    cell(8) = float(slot);
+                    view_.setCaption(L::Label1, 40 + s_, pic(slot, "#0"));
+                    st_.stationCurrentLine[s_] = int16_t(n);
+                    if (t_.stationZeroRequests[c + 4] == 0 && t_.balanceCell(c, balance::kReading) != 0 && svc_.twbttwbt)
+                        svc_.twbttwbt(int16_t(c));
+                    setState(7, false);
+                    return true;
+                }
+                // A water slot noted for a dose that is not picked would make
+                // the channel's next ingredient dose count as water.
+                if (water) st_.channelWaterSlot[c] = 0;
+            }
+        }
+        st_.stationChannelTurn[s_] = int16_t(st_.stationChannelTurn[s_] + 1 > 1 ? 0 : st_.stationChannelTurn[s_] + 1);
+    }
+    // Before its first request the station waits for its bottles, but only
+    // while a line is left to wait for: a run with nothing to dose ends.
+    bool linesLeft = false;
+    for (int slot : order)
+        for (int n = 1; n <= 15 && !linesLeft; ++n) linesLeft = linePending(StationState::lineRow(slotOffset_ + slot, n));
+    if (st_.stationDoseIssued[s_] == 0 && linesLeft) {
+        setState(2, false);
+        return true;
+    }
+    setState(waterBottles ? 55 : 5, false);
+    return false;
+}
+
+// ---- Valve water ---------------------------------------------------------
+
+bool StationSequencer::state5() {
+    for (int slot : pickOrder()) {
+        cell(18) = 1;
+        if (t_.outputTimers[9] > 0 || t_.outputTimers[10] > 0) {
+            setState(2, false);
+            return true;
+        }
+        const float left = waterLeft(slotOffset_ + slot);
+        if (left > kWaterLeftOver) {
+            cell(11) = float(slotOffset_ + slot);
+            cell(5) = float(waterValve_);
+            cell(7) = left;
+            cell(6) = kValveWater;
+            cell(8) = float(slot);
+            view_.setCaption(L::Label1, 40 + s_, pic(slot, "#0"));
+            setState(7, false);
+            return true;
+        }
+    }
+    setState(55, false);
+    return false;
+}
+
+bool StationSequencer::waterFlow(float& flow) {
+    const int row = (waterValve_ - 1) * 6;
+    const float grams = t_.valveCalibration[row + 2], seconds = t_.valveCalibration[row + 1];
+    flow = grams / seconds;
+    if (std::isfinite(flow) && flow > 0) {
+        if (flowNoticeShown_) view_.notice(s_, QString());
+        flowNoticeShown_ = false;
+        return true;
+    }
+    // An endless or negative valve time would flood the cup or never end:
+    // the station holds until the valve is calibrated.
+    if (!flowNoticeShown_) {
+        const QString text = message(kMsgWaterFlow, QStringLiteral("Water valve %1 not calibrated (%2 g in %3 s): station holds"))
+                                 .arg(waterValve_)
+                                 .arg(double(grams))
+                                 .arg(double(seconds));
+        qCWarning(lcStation) << "station" << s_ << ": water valve" << waterValve_ << "has no usable flow ("
+                             << grams << "g in" << seconds << "s ); the station holds";
+        view_.notice(s_, text);
+        flowNoticeShown_ = true;
+    }
+    return false;
+}
+
+void StationSequencer::state8() {
+    float flow = 0;
+    if (!waterFlow(flow)) return;
+    const int slot = int(cell(11));
+    if (slot < 1 || slot > StationState::kSlots) {
+        qCWarning(lcStation) << "station" << s_ << ": valve water for cup slot" << slot << "dropped";
+        setState(2, false);
+        return;
+    }
+    // Added to what the slot has, so water given earlier is not forgotten.
+    st_.slotWaterDosed[slot] += cell(7);
+    const float seconds = cell(7) / flow;
+    t_.outputTimers[waterValve_] = seconds;
+    cell(7) = seconds;
+    view_.setBackColor(L::Label18, 23 + s_, 12);
+    setState(10, true);
+}
+
+void StationSequencer::state10() {
+    const float left = t_.outputTimers[waterValve_] - (now() - t_.outputTimers[t_.outputCount + waterValve_]);
+    view_.setCaption(L::Label18, 23 + s_, pic(left, "##0.0"));
+    if (t_.outputTimers[waterValve_] > 0) return;
+    view_.setCaption(L::Label18, 23 + s_, pic(cell(7), "##0.00"));
+    view_.setBackColor(L::Label18, 23 + s_, 0);
+    setState(2, false);
+}
+
+// ---- End of pass and of run ----------------------------------------------
+
+void StationSequencer::state55() {
+    if (cell(18) != 0) {
+        setState(2, false);
+        return;
+    }
+    const int start = s_ == 1 ? 1 : 4, stop = s_ == 1 ? 2 : 5;
+    view_.setButtonEnabled(1, start, true);
+    if (svc_.Label18_Click) svc_.Label18_Click(8);
+    t_.plcAuxMailbox[s_] = 0;
+    setState(0, false);
+    if (st_.stationWaterOff[s_] != kFixedWaterOff) st_.stationWaterOff[s_] = 0;
+    view_.setBackColor(L::Label18, 23 + s_, 3);
+    if (t_.unitCell(s_, unit::kPlcState) != 0) {
+        int32_t home = 0;
+        int16_t result = 0;
+        requestUnitMove(t_, result, s_, home);
+    }
+    bool queued = false;
+    for (int j = 1; j <= std::min<int>(st_.flushCup[s_] - 1, 16); ++j) queued = queued || st_.queueSlotPosition[slotOffset_ + j] > 0;
+
+    // The finished run's label job is written before a restart too.
+    if (st_.labelPrintMode == 2) writeLabelJobs();
+    const int base = s_ == 1 ? 0 : 15;
+    for (int i = 1; i <= 15; ++i) {
+        st_.slotSerials[base + i] = 0;
+        st_.slotSerialMonth[base + i] = QByteArray();
+    }
+    runStart_[s_] = 0;
+
+    if (queued) {
+        if (svc_.Command1_Click) svc_.Command1_Click(start);
+        return;
+    }
+    view_.setButtonEnabled(1, start, true);
+    view_.setButtonEnabled(1, stop, false);
+    view_.setButtonEnabled(2, s_ == 1 ? 0 : 1, true);
+    view_.setButtonEnabled(2, s_ == 1 ? 3 : 4, true);
+    const int tc = (s_ - 1) * 3;
+    t_.plcTripleRequests[tc + 1] = 6;
+    t_.plcTripleRequests[tc + 2] = 1;
+    t_.plcTripleRequests[tc + 3] = 1;
+    if (svc_.queueWaitingAlarm) svc_.queueWaitingAlarm();
+}
+
+void StationSequencer::writeLabelJobs() {
+    const int base = s_ == 1 ? 0 : 15;
+    const DateParts p = clock_.parts();
+    const QByteArray thisMonth = formatPicture(double(p.year % 100), "00") + formatPicture(double(p.month), "00");
+    // One job per month the serials were archived in.
+    std::vector<QByteArray> months;
+    std::map<QByteArray, PrintJobRecord> jobs;
+    for (int i = 1; i <= 15; ++i) {
+        const int32_t serial = st_.slotSerials[base + i];
+        if (serial <= 0) continue;
+        QByteArray key = st_.slotSerialMonth[base + i].trimmed();
+        if (key.isEmpty()) key = thisMonth;
+        if (!jobs.count(key)) {
+            months.push_back(key);
+            jobs[key].monthKey = key.left(4);
+        }
+        jobs[key].lineRecordNumber(i) = serial;
+    }
+    if (months.empty()) {
+        // A run without serials still hands its (empty) job on, as the label program expects.
+        months.push_back(thisMonth);
+        jobs[thisMonth].monthKey = thisMonth;
+    }
+    PrintJobFiles& files = store_.printJobs;
+    try {
+        // The label program's folder may not exist yet on a fresh machine.
+        store_.root.mapFolder(QStringLiteral("c:\\qvdats"));
+    } catch (const std::exception& e) {
+        qCWarning(lcStation) << "station" << s_ << ": print-job folder not created:" << e.what();
+    }
+    // Serials that cannot be queued are named to the operator and in the log.
+    auto notQueued = [&](const QByteArray& key, const QString& serials, const char* why) {
+        qCWarning(lcStation) << "station" << s_ << ": label job of month" << key << "not written (" << why
+                             << "), serials" << serials;
+        if (serials.isEmpty()) return;
+        view_.notice(s_, message(kMsgJobsFull, QStringLiteral("Label jobs full: labels of month %1 not queued:%2"))
+                             .arg(QString::fromLatin1(key))
+                             .arg(serials));
+    };
+    int16_t next = 1;
+    for (const QByteArray& key : months) {
+        QString serials;
+        for (int i = 1; i <= 15; ++i)
+            if (jobs[key].lineRecordNumber(i) > 0) serials += QStringLiteral(" %1").arg(jobs[key].lineRecordNumber(i));
+        int16_t slot = 0;
+        for (int16_t j = next; j <= PrintJobFiles::kSlots && slot == 0; ++j) {
+            int16_t count = 0, err = 0;
+            files.accessPrintJobFile(0, count, j, err);
+            if (count == 0 && err == 0) slot = j;
+        }
+        if (slot == 0) {
+            notQueued(key, serials, "all job files taken");
+            continue;
+        }
+        next = int16_t(slot + 1);
+        files.printJobBuffer = jobs[key];
+        int16_t rec = 1, err = 0;
+        files.accessPrintJobFile(2, rec, slot, err);
+        if (err != 0) {
+            notQueued(key, serials, "job file not written");
+            continue;
+        }
+        files.printJobBuffer = jobs[key];
+        int16_t logRec = 1, logErr = 0;
+        files.accessPrintJobFile(2, logRec, PrintJobFiles::kJobLog, logErr);
+        if (logErr != 0) qCWarning(lcStation) << "station" << s_ << ": label job not added to the job log";
+    }
+}
+
+// ---- Turning and dosing --------------------------------------------------
+
+void StationSequencer::state7() {
+    const int cup = slotOffset_ + int(cell(8));
+    if (svc_.browserDeleteModeOff) svc_.browserDeleteModeOff();
+    view_.setBackColor(L::Label4, 5, 0);
+    if (cup >= 1 && cup <= StationState::kSlots) view_.setForeColor(L::Label5, cup - 1, 12);
+    if (svc_.print3) svc_.print3(int16_t(cup), st_.stationCurrentLine[s_]);
+    const bool water = cell(6) == kValveWater;
+    const int c = int(cell(4));
+    const int column = water ? 64 : (c == 2 || c == 4) ? 16 : 0;
+    int32_t steps = settingSteps(int16_t((s_ - 1) * 80 + column + int(cell(8))));
+    int16_t result = 0;
+    requestUnitMove(t_, result, s_, steps);
+    setState(water ? 8 : 11, true);
+}
+
+void StationSequencer::fillRequest(int ch, float valve, float target, float bottle) {
+    const float reading = t_.balanceCell(ch, balance::kReading);
+    t_.doseCell(ch, dose::kReadingBeforeShot) = reading;
+    t_.doseCell(ch, dose::kValve) = valve;
+    t_.doseCell(ch, dose::kTimeLimit) = st_.dosingTimeLimit;
+    t_.doseCell(ch, dose::kResult) = code::kPending;
+    t_.doseCell(ch, dose::kTarget) = target;
+    t_.doseCell(ch, dose::kTolerance) = t_.meteringTolerance;
+    t_.doseCell(ch, dose::kStartTime) = now();
+    t_.doseCell(ch, dose::kShots) = 0;
+    t_.doseCell(ch, dose::kBottle) = bottle;
+    t_.doseCell(ch, dose::kBalance) = float(ch);
+    t_.doseCell(ch, dose::kStartReading) = reading;
+    t_.doseCell(ch, dose::kDispensed) = 0;
+    t_.doseCell(ch, dose::kFlag) = 1;
+    st_.channelPostedWaterSlot[ch] = st_.channelWaterSlot[ch];
+    st_.stationDoseIssued[s_] = 1;
+    if (st_.recipeEntryWaitStart == 0 && svc_.showDoseDialog) svc_.showDoseDialog(int16_t(ch));
+}
+
+// True when the call ends here (the parallel request waits for its balance).
+bool StationSequencer::state11() {
+    const int slot = int(cell(8));
+    const int c = int(cell(4));
+    const int other = c % 2 == 1 ? c + 1 : c - 1;
+    const int headColumn = c % 2 == 1 ? 0 : 32;
+    const int stationColumn = (s_ - 1) * 64;
+    const QByteArray otherRec = settingText(kCupNeighbourFile, int16_t(slot + headColumn + stationColumn));
+    const QByteArray waterRec = settingText(kCupNeighbourFile, int16_t(slot + headColumn + stationColumn + 16));
+    const int otherCup = int(roundHalfEven(field(otherRec, 1, 3)));
+    const int waterCup = int(roundHalfEven(field(waterRec, 1, 3)));
+    view_.setCaption(L::Label18, channelOffset_ + 4, QStringLiteral("<") + pic(otherCup, "##0") + QStringLiteral(">"));
+    view_.setCaption(L::Label18, channelOffset_ + 5, QStringLiteral("<") + pic(waterCup, "##0") + QStringLiteral(">"));
+    const int first = int(cell(15)), last = int(cell(16));
+    const bool waterBottles = t_.waterGroupSides.size() >= s_ && t_.waterGroupSides.at(s_ - 1) == '1';
+    auto inRun = [&](int cup) { return cup >= 1 && cup <= 16 && first <= cup && cup <= last; };
+
+    if (inRun(waterCup) && !waterBottles) {
+        const int ws = slotOffset_ + waterCup;
+        const float left = waterLeft(ws);
+        if (left > kWaterLeftOver) {
+            float flow = 0;
+            if (!waterFlow(flow)) return true;
+            view_.setCaption(L::Label18, channelOffset_ + 4, pic(left, "##0.00"));
+            t_.outputTimers[waterValve_] = left / flow;
+            st_.slotWaterDosed[ws] += left;
+        }
+    }
+
+    float par = 0;
+    cell(19) = 0;
+    cell(20) = 0;
+    const int16_t ob = st_.channelBottle[other];
+    if (inRun(otherCup) && st_.channelBlockedBottle[other] == 0 && ob > 0) {
+        const int os = slotOffset_ + otherCup;
+        // The parallel dose takes no bottle that the main pick would refuse.
+        int16_t usable = 0;
+        if (svc_.j100ddd) svc_.j100ddd(ob, usable);
+        if (usable == 0) {
+            if (waterBottles) {
+                const float left = waterLeft(os);
+                if (left > kWaterLeftOver && groupHasFromCurrent(ob)) {
+                    par = left;
+                    st_.channelWaterSlot[other] = int16_t(os);
+                }
+            }
+            if (par == 0) {
+                const int r = (os - 1) * StationState::kLinesPerSlot;
+                for (int n = 1; n <= 15; ++n) {
+                    if (linePending(r + n) && st_.slotLineBottle[r + n] == ob) {
+                        par = st_.slotLineTarget[r + n] - st_.slotLineDispensed[r + n];
+                        cell(19) = float(r + n);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (par > 0) {
+        view_.setCaption(L::Label18, channelOffset_ + 5, pic(par, "##0.00"));
+        cell(20) = float(other);
+        if (t_.stationZeroRequests[other + 4] > 0) return true;
+        if (svc_.twbttwbt) svc_.twbttwbt(int16_t(other));
+        resetBalanceReadings(t_, other);
+        fillRequest(other, float(other + channelOffset_), par, float(ob));
+    } else {
+        cell(19) = 0;
+        if (st_.channelWaterSlot[other] > 0 && t_.doseCell(other, dose::kFlag) <= 0) st_.channelWaterSlot[other] = 0;
+    }
+    setState(13, false);
+    return false;
+}
+
+void StationSequencer::state13() {
+    const int c = int(cell(4));
+    if (c < channelOffset_ + 1 || c > channelOffset_ + 2) {
+        qCWarning(lcStation) << "station" << s_ << ": picked channel" << c << "is not the station's; pass restarts";
+        setState(2, false);
+        return;
+    }
+    if (t_.stationZeroRequests[c + 4] > 0) return;
+    if (svc_.twbttwbt) svc_.twbttwbt(int16_t(c));
+    resetBalanceReadings(t_, c);
+    fillRequest(c, cell(5), cell(7), cell(6));
+    st_.stationDosePosted[s_] = 1;
+    setState(14, true);
+}
+
+void StationSequencer::watchFirstShot(int ch) {
+    // The controller waits for a settled balance before the first shot; a
+    // balance that never settles would hold the station for ever.
+    if (t_.doseCell(ch, dose::kFlag) > 0 && t_.doseCell(ch, dose::kShots) == 0 && t_.doseCell(ch, dose::kTimeLimit) > 0 &&
+        elapsedSince(t_.doseCell(ch, dose::kStartTime), now()) > t_.doseCell(ch, dose::kTimeLimit)) {
+        qCWarning(lcStation) << "station" << s_ << ": channel" << ch << "never started its dose within"
+                             << t_.doseCell(ch, dose::kTimeLimit) << "s; ended as time limit";
+        t_.doseCell(ch, dose::kResult) = code::kTimeLimit;
+        t_.doseCell(ch, dose::kFlag) = 0;
+    }
+}
+
+bool StationSequencer::requestDone(int ch) {
+    watchFirstShot(ch);
+    return !(t_.doseCell(ch, dose::kFlag) > 0 || t_.doseCell(ch, dose::kResult) == code::kPending);
+}
+
+bool StationSequencer::hasPostedDose() const {
+    return st_.stationDosePosted[s_] == 1 || cell(20) > 0;
+}
+
+bool StationSequencer::bookParallel() {
+    const int p = int(cell(20));
+    if (p <= 0) return true;
+    if (!requestDone(p)) return false;
+    cell(20) = 0;
+    book(p, int(cell(19)));
+    cell(19) = 0;
+    t_.channelUseFlags[p] = 0;
+    t_.channelUseFlags[p + 4] = 0;
+    return true;
+}
+
+void StationSequencer::bookPostedDose() {
+    if (!bookParallel()) return;
+    if (st_.stationDosePosted[s_] != 1) return;
+    const int c = int(cell(4));
+    if (c < 1 || c > 4) {
+        st_.stationDosePosted[s_] = 0;
+        return;
+    }
+    if (!requestDone(c)) return;
+    book(c, int(cell(11)));
+    finishMainBooking();
+}
+
+void StationSequencer::finishMainBooking() {
+    const int c = int(cell(4));
+    st_.stationDosePosted[s_] = 0;
+    const int cup = slotOffset_ + int(cell(8));
+    if (cup >= 1 && cup <= StationState::kSlots) {
+        view_.setForeColor(L::Label5, cup - 1, 15);
+        if (svc_.print3) svc_.print3(int16_t(cup), 0);
+    }
+    t_.channelUseFlags[c] = 0;
+    t_.channelUseFlags[c + 4] = 0;
+}
+
+void StationSequencer::state14() {
+    // The parallel request is booked first, the main one only after it.
+    if (!bookParallel()) return;
+    const int c = int(cell(4));
+    const int valve = int(cell(5));
+    if (valve >= 1 && valve <= 13 && t_.outputTimers[t_.outputCount + valve] != 0) {
+        const float left = t_.outputTimers[valve] - (now() - t_.outputTimers[t_.outputCount + valve]);
+        view_.setCaption(L::Label19, c + 3, pic(left, "##0.00"));
+        view_.setBackColor(L::Label19, c + 3, 12);
+    } else {
+        view_.setCaption(L::Label19, c + 3, QStringLiteral("--"));
+        view_.setBackColor(L::Label19, c + 3, 1);
+    }
+    if (!requestDone(c)) return;
+    book(c, int(cell(11)));
+    finishMainBooking();
+    setState(16, false);
+}
+
+void StationSequencer::book(int ch, int row) {
+    const int R = (ch - 1) * dose::kRowLength;
+    const int16_t bottle = toInt16Or(t_.dosingRequests[R + dose::kBottle], 0);
+    const float result = t_.dosingRequests[R + dose::kResult];
+    float dispensed = t_.dosingRequests[R + dose::kDispensed];
+    if (!std::isfinite(dispensed)) dispensed = 0;
+    const bool waterBottles = t_.waterGroupSides.size() >= s_ && t_.waterGroupSides.at(s_ - 1) == '1';
+
+    st_.channelLastReading[ch] = t_.balanceCell(ch, balance::kReading);
+    st_.channelLastBottle[ch] = bottle;
+    if (result >= code::kNotSettling && result <= code::kTooManyShots) {
+        if (waterBottles && groupHasFromCurrent(bottle)) {
+            int16_t out = 0;
+            try {
+                advanceWaterGroup(t_, store_.settings, s_, 0, out);
+            } catch (const std::exception& e) {
+                qCWarning(lcStation) << "station" << s_ << ": water group not saved:" << e.what();
+            }
+            if (svc_.PRINT2) {
+                int16_t f = 0, l = 0;
+                svc_.PRINT2(f, l);
+            }
+        }
+        st_.channelBlockedBottle[ch] = bottle;
+        if (result == code::kNotSettling) st_.channelHaltBottle[ch] = bottle;
+        int16_t found = 0;
+        if (svc_.k2727) svc_.k2727(0, bottle, found);
+        if (svc_.prererer) svc_.prererer(toInt16Or(result, 0), int16_t(ch), bottle);
+    }
+
+    const int waterSlot = st_.channelPostedWaterSlot[ch] > 0 ? st_.channelPostedWaterSlot[ch] : st_.channelWaterSlot[ch];
+    bool water = false;
+    if (waterSlot > 0 && waterSlot <= StationState::kSlots) {
+        water = true;
+        int16_t found = 0;
+        waterGroupHasBottle(t_, s_, bottle, found);
+        if (dispensed > 0 && found == 1) st_.slotWaterDosed[waterSlot] += dispensed;
+    } else if (row >= 1 && row <= StationState::kRows) {
+        float& sum = st_.slotLineDispensed[row];
+        sum += dispensed;
+        if (sum < kCloseBelow) {
+            sum = kClosedLine;
+            const int slot = (row - 1) / StationState::kLinesPerSlot + 1, line = (row - 1) % StationState::kLinesPerSlot + 1;
+            qCWarning(lcStation) << "station" << s_ << ": cup slot" << slot << "line" << line
+                                 << "weighed below nothing; the line is closed and archived as failed";
+            view_.notice(s_, message(kMsgLineClosed, QStringLiteral("Cup %1 line %2: weighed less than nothing, closed as failed"))
+                                 .arg(slot)
+                                 .arg(line));
+        }
+    } else {
+        qCWarning(lcStation) << "station" << s_ << ": dose of channel" << ch << "names no line (row" << row
+                             << "); its" << dispensed << "g are not booked to a line";
+    }
+    st_.channelWaterSlot[ch] = 0;
+    st_.channelPostedWaterSlot[ch] = 0;
+
+    const float target = t_.dosingRequests[R + dose::kTarget];
+    const float deviation = std::fabs(target - dispensed);
+    // What left the bottle, as every reader of this cell takes it.
+    st_.channelWeights[ch + 4] += dispensed;
+    view_.setCaption(L::Label19, ch - 1,
+                     pic(st_.channelWeights[ch] - st_.channelWeights[ch + 4] - st_.supervisorState[10], "##0.00"));
+    const float percent = deviation / target * 100;
+    // A dose the operator cancelled in its window is no anomaly.
+    const bool cancelled = st_.channelDoseCancelled[ch] == 1;
+    st_.channelDoseCancelled[ch] = 0;
+    if (!cancelled && deviation > kLogGrams && percent > kLogPercent && svc_.DSccbt2)
+        svc_.DSccbt2(int16_t(R), int16_t(b_), int16_t(water ? 0 : row));
+    if (svc_.saveJobTable) svc_.saveJobTable();
+}
+
+void StationSequencer::state16() {
+    const int c = int(cell(4));
+    const int16_t bottle = toInt16Or(cell(6), 0);
+    const int first = int(cell(15)), last = int(cell(16));
+    if (svc_.PRINT2) {
+        int16_t f = int16_t(first + slotOffset_), l = int16_t(last + slotOffset_);
+        svc_.PRINT2(f, l);
+    }
+    float demand = 0;
+    for (int k = std::max(first, 1); k <= std::min(last, 16); ++k) {
+        if (st_.queueSlotPosition[slotOffset_ + k] <= 0) continue;
+        const int r = (slotOffset_ + k - 1) * StationState::kLinesPerSlot;
+        for (int n = 1; n <= 15; ++n)
+            if (st_.slotLineBottle[r + n] == bottle && linePending(r + n))
+                demand += st_.slotLineTarget[r + n] - st_.slotLineDispensed[r + n];
+    }
+    if (c >= 1 && c <= 4) view_.setCaption(L::Label19, c + 3, pic(demand, "###0.00"));
+    setState(2, false);
+}
+
+// ---- Settings ------------------------------------------------------------
+
+QByteArray StationSequencer::settingText(int16_t file, int16_t record) {
+    try {
+        return fitField(store_.settings.readText(file, record), SettingsDatabase::kRecordLength);
+    } catch (const std::exception& e) {
+        qCWarning(lcStation) << "station" << s_ << ": settings file" << file << "record" << record << "not read:" << e.what();
+        return QByteArray(SettingsDatabase::kRecordLength, ' ');
+    }
+}
+
+void StationSequencer::writeSetting(int16_t file, int16_t record, const QByteArray& text) {
+    try {
+        store_.settings.writeText(file, record, text);
+    } catch (const std::exception& e) {
+        qCWarning(lcStation) << "station" << s_ << ": settings file" << file << "record" << record << "not written:" << e.what();
+    }
+}
+
+int32_t StationSequencer::settingSteps(int16_t record) {
+    return toInt32Or(field(settingText(kTurntableFile, record), 1, 6), 0);
+}
+
+QString StationSequencer::message(int16_t number, const QString& fallback) {
+    try {
+        const QString text = store_.messages.message(number).trimmed();
+        return text.isEmpty() ? fallback : text;
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+}  // namespace qv
