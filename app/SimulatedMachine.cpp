@@ -3,7 +3,10 @@
 #include "platform/Logging.h"
 #include "sim/GantryModel.h"
 #include "sim/LiquidModel.h"
+#include "sim/PlcSimulator.h"
+#include "sim/TurntableModel.h"
 #include "sim/UnitModel.h"
+#include "store/DemoInstall.h"
 #include "store/IngredientDatabase.h"
 #include "store/MachineTables.h"
 
@@ -15,7 +18,22 @@ namespace qv {
 namespace {
 // A hand at the travel height must count as up, clear of the bottles.
 constexpr double kHandUpMargin = 500;
+constexpr int kCupPlaces = 32;
 }  // namespace
+
+std::shared_ptr<TurntableModel> addSimulatedTurntables(PlcSimulator& sim, std::shared_ptr<UnitModel> units,
+                                                       std::shared_ptr<LiquidModel> liquid, const DemoMachine* demo) {
+    TurntableModel::Geometry g;
+    if (demo) {
+        g.stepsPerSlot = demo->stepsPerCup;
+        g.head2Offset = demo->secondHeadOffset;
+        g.nozzleOffset = demo->nozzleOffset;
+    }
+    auto table = std::make_shared<TurntableModel>(std::move(units), std::move(liquid), g);
+    for (int k = 1; k <= kCupPlaces; ++k) table->setCup(k, SimCup{k, 60.0, 0.0});
+    sim.addModel(table);
+    return table;
+}
 
 std::unique_ptr<GantryModel> layOutSimulatedGantry(PlcSimulator& sim, std::shared_ptr<UnitModel> units,
                                                    std::shared_ptr<LiquidModel> liquid, const MachineTables& t,

@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <memory>
+#include <optional>
 
 #ifndef QV09_DATA_DIR
 #define QV09_DATA_DIR ""
@@ -110,11 +111,11 @@ int main(int argc, char** argv) {
         qv::Store store(root, clock, config);
         // The demo machine, when the configuration names its sources, on a data root that holds no installation.
         const QString demoSources = config.value(QStringLiteral("demo/sourceDir")).toString();
-        double demoBottleGrams = 500;
+        std::optional<qv::DemoMachine> demo;
         if (!demoSources.isEmpty()) {
             try {
                 if (qv::installDemoData(root, store, clock, demoSources)) qCInfo(lcApp) << "demo machine installed from" << demoSources;
-                demoBottleGrams = qv::readDemoMachine(demoSources).bottleGrams;
+                demo = qv::readDemoMachine(demoSources);
             } catch (const qv::FileError& e) {
                 qCWarning(lcApp) << "demo machine not installed:" << e.what();
             }
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
             simulatedUnits = std::make_shared<qv::UnitModel>(qv::profileOfOptionString("0111111110"));
             simulator->addModel(simulatedUnits);
             simulatedDosing = qv::addDosingModels(*simulator);
+            qv::addSimulatedTurntables(*simulator, simulatedUnits, simulatedDosing.liquid, demo ? &*demo : nullptr);
             port = std::make_unique<qv::InProcessSerialPort>(*simulator, timebase);
         } else {
             port = std::make_unique<qv::QtSerialPort>(config);
@@ -171,7 +173,7 @@ int main(int argc, char** argv) {
             simulatedUnits->setProfile(qv::profileOfOptionString(tables.optionString));
             // Its gantry and rack as the settings teach them.
             simulatedGantry = qv::layOutSimulatedGantry(*simulator, simulatedUnits, simulatedDosing.liquid, tables,
-                                                        store.ingredients, demoBottleGrams);
+                                                        store.ingredients, demo ? demo->bottleGrams : 500.0);
         }
         if (!mainScreen.machineLinked()) qCWarning(lcApp) << "no PLC port opened: the machine is not running";
         else qCInfo(lcApp).noquote() << "machine link on" << plc.linkName();

@@ -8,9 +8,11 @@
 #include "sim/DosingModels.h"
 #include "sim/GantryModel.h"
 #include "sim/PlcSimulator.h"
+#include "sim/TurntableModel.h"
 #include "sim/UnitModel.h"
 #include "store/DemoInstall.h"
 #include "store/MachineTables.h"
+#include "store/SettingsRecordMap.h"
 #include "store/Store.h"
 #include "tests/support/TempRoot.h"
 
@@ -47,6 +49,39 @@ TEST_F(SimulatedMachine, TheRackHoldsTheDemoBottlesWhereTheGantryIsTaughtToFindT
     // A hand at the travel height is up.
     units->setCount(unit::kZ, t.gantrySequence[5]);
     EXPECT_FALSE(gantry->handLow(1));
+}
+
+// The turntable steps the settings teach bring each cup under the place the
+// simulator puts it.
+TEST_F(SimulatedMachine, TheTurntablesStandAsTheCupPositionsTeach) {
+    FakeClock clock;
+    Config config;
+    Store store(root, clock, config);
+    const QString sources = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../data/demo"));
+    ASSERT_TRUE(installDemoData(root, store, clock, sources));
+    const DemoMachine demo = readDemoMachine(sources);
+    PlcSimulator sim;
+    auto units = std::make_shared<UnitModel>(MachineProfile::ReferenceBuild);
+    const SimDosing dosing = addDosingModels(sim);
+    const auto table = addSimulatedTurntables(sim, units, dosing.liquid, &demo);
+    using P = TurntableModel::Place;
+    for (int station = 1; station <= 2; ++station)
+        for (int k = 1; k <= 16; ++k) {
+            const auto taught = [&](int column) {
+                return store.settings.readValue(settings::kCupPositionFile, settings::cupPositionRecord(station, column, k), 6);
+            };
+            EXPECT_EQ(taught(0), table->stepsFor(k, P::FirstHead)) << station << " " << k;
+            EXPECT_EQ(taught(1), table->stepsFor(k, P::SecondHead));
+            EXPECT_EQ(taught(4), table->stepsFor(k, P::Nozzle));
+            const auto cupUnder = [&](int head) {
+                return int(store.settings.readValue(settings::kCupGeometryFile,
+                                                    settings::cupGeometryRecord(k, head, (station - 1) * 64), 3));
+            };
+            EXPECT_EQ(cupUnder(0), table->slotAt(table->stepsFor(k, P::FirstHead), P::SecondHead));
+            EXPECT_EQ(cupUnder(16), table->slotAt(table->stepsFor(k, P::FirstHead), P::Nozzle));
+            EXPECT_EQ(cupUnder(32), table->slotAt(table->stepsFor(k, P::SecondHead), P::FirstHead));
+            EXPECT_EQ(cupUnder(48), table->slotAt(table->stepsFor(k, P::SecondHead), P::Nozzle));
+        }
 }
 
 }  // namespace
