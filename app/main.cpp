@@ -19,6 +19,7 @@
 #include "platform/forms/QtWindowManager.h"
 #include "platform/forms/ScreenRegistry.h"
 #include "app/SimulatedMachine.h"
+#include "station/OperatorCommandsIdle.h"
 #include "reports/ReportScreens.h"
 #include "reports/ReportServices.h"
 #include "sim/GantryModel.h"
@@ -166,6 +167,9 @@ int main(int argc, char** argv) {
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
         mainScreen.useScreens(screens);
+        mainScreen.later.screenAvailable = [&](const QString& name) { return screens.contains(name); };
+        mainScreen.later.showScreen = [&](const QString& name) { screens.show(name); };
+        mainScreen.later.idleMachine = [&] { qv::sendMachineIdle(plc.link(), tables, timebase); };
         qv::plugScheduledBalanceCheck(mainScreen.later, screens);
         mainScreen.show();
         // The simulated machine takes the build the settings name.

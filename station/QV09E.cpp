@@ -5,6 +5,10 @@
 #include "platform/Values.h"
 #include "station/AnomalyReporting.h"
 #include "station/BottleChecks.h"
+#include "station/CupSlotFilling.h"
+#include "station/OperatorCommands.h"
+#include "station/QV40.h"
+#include "station/QV09E_CommandsView.h"
 #include "station/DosingDialog.h"
 #include "station/QV09E_PanelsView.h"
 #include "station/QV09H.h"
@@ -38,6 +42,7 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
       launcher_(services.launcher),
       controller_(services.controller) {
     createJobs();
+    setUpCommands();
     onLoad([this] { Form_Load(); });
     onActivate([this] { Form_Activate(); });
     onClick([this] { Form_Click(); });

@@ -16,6 +16,9 @@ namespace qv {
 
 class AlarmCountdown;
 class AnomalyReporting;
+class CupSlotFilling;
+class OperatorCommands;
+class QV40;
 class BottleChecks;
 class BottlePanel;
 class DosingDialogWindows;
@@ -65,14 +68,19 @@ struct MainScreenLaterWork {
     // empty; tests that watch the main loop's order plug a recorder here.
     std::function<void(int16_t)> DDCCWC;
     std::function<void(int16_t)> dctoBBTT;  // bottle supervisor
-    std::function<void(int)> Command1_Click;
-    std::function<void(int)> Command2_Click;
     std::function<void()> Timer5_Timer;
     // Shows the balance check screen QV09A5 modeless; without it the
     // scheduled check is not started.
     std::function<void()> showBalanceCheck;
     // Store browser: brings the queue side panel QV40 to the front.
     std::function<void()> raiseQueuePanel;
+    // ---- Operator commands ----
+    // The registry of screens by form name: whether one is there, and
+    // showing it modeless. Unset: every such screen is not available.
+    std::function<bool(const QString&)> screenAvailable;
+    std::function<void(const QString&)> showScreen;
+    // Sends the machine's idle words over the link, bounded, on the way out.
+    std::function<void()> idleMachine;
 };
 
 // The startup window and the operator's main screen: start-up, captions and
@@ -235,6 +243,20 @@ public:
     void Text1_KeyDown(int index, int& keyCode);
     void Text1_KeyPress(int index, int& key);
 
+    // ---- Operator commands, cup slot filling and the queue panel ----------
+    OperatorCommands& operatorCommands() { return *commands_; }
+    CupSlotFilling& cupSlotFilling() { return *filling_; }
+    QV40& queuePanel() { return *queuePanel_; }
+    void auto1(int16_t index);
+    void p9vssss();
+    // The close box: the clean-up of END; false keeps the program running.
+    bool queryClose();
+    // Opens the queue panel beside the main screen (state 1), as the
+    // operator panel's queue button does; raiseQueuePanel brings an open one
+    // to the front.
+    void showQueuePanel();
+    void raiseQueuePanel();
+
     // ---- Dosing dialogs, prompt timers and bottle panel ------------------
     // The dosing progress windows (QV09E_PanelsView.cpp). A station shows
     // channel c's with showDosingDialog(c): a cancel there marks the dose in
@@ -315,6 +337,14 @@ private:
     struct ArchiveWork;
     ArchiveWork& archiveWork();
     std::shared_ptr<ArchiveWork> archiveWork_;
+
+    // ---- Operator commands, cup slot filling and the queue panel ----------
+    class CommandsView;
+    void setUpCommands();
+    std::unique_ptr<CommandsView> commandsView_;
+    std::unique_ptr<CupSlotFilling> filling_;
+    std::unique_ptr<OperatorCommands> commands_;
+    std::unique_ptr<QV40> queuePanel_;
 
     // ---- Job table, queue order and recipe-store browser -----------------
     class JobsView;

@@ -5,14 +5,6 @@
 
 namespace qv {
 
-void QV09E::Command1_Click(int index) {
-    if (later.Command1_Click) later.Command1_Click(index);
-}
-
-void QV09E::Command2_Click(int index) {
-    if (later.Command2_Click) later.Command2_Click(index);
-}
-
 void QV09E::dctoBBTT(int16_t unused) {
     if (later.dctoBBTT) later.dctoBBTT(unused);
 }

@@ -6,6 +6,7 @@
 #include "platform/Values.h"
 #include "platform/Yield.h"
 #include "station/HandshakeCode.h"
+#include "station/OperatorCommands.h"
 #include "station/JobTable.h"
 #include "store/BottleDateRequest.h"
 #include "store/MachineTables.h"
@@ -64,6 +65,9 @@ void QV09E::Timer1_Timer() {
     }
 
     Label1[48].setCaption(picture(double(t_.stopReason), "0"));
+
+    // A stopped station gets its buttons back once its posted doses are booked.
+    step("stopping stations", [&] { operatorCommands().tick(); });
 
     // Recipes waiting on a locked ingredient database: one lookup pass.
     step("recipe loading", [&] { jobs_->advanceLoading(); });

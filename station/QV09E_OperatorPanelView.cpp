@@ -7,6 +7,7 @@
 #include "platform/forms/OperatorAlert.h"
 #include "platform/forms/ScreenRegistry.h"
 #include "station/QV09E.h"
+#include "station/QV40.h"
 #include "store/Store.h"
 
 namespace qv {
@@ -93,6 +94,11 @@ bool QV09E_OperatorPanelView::showScreen(const QString& name) {
         e_.showAnomalyViewer();
         return true;
     }
+    // So does the queue side panel.
+    if (name == QLatin1String("QV40")) {
+        e_.queuePanel().show();
+        return true;
+    }
     if (!screens_) {
         qCWarning(lcStation) << "QV09E: screen" << name << "is not available";
         return false;
@@ -101,6 +107,7 @@ bool QV09E_OperatorPanelView::showScreen(const QString& name) {
 }
 
 int32_t QV09E_OperatorPanelView::screenWidth(const QString& name) {
+    if (name == QLatin1String("QV40")) return e_.queuePanel().width();
     if (!screens_ || !screens_->contains(name)) return 0;
     Form* f = screens_->screen(name);
     return f ? f->width() : 0;

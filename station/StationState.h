@@ -87,11 +87,26 @@ struct StationState {
     int16_t storeListMode = 0;         // 0 grams, 1 code and material with the fabric weight
     int16_t endButtonArmed = 0;
 
-    // ---- Queue side panel tables ------------------------------------------
-    Cells<int16_t, 120> queueRecipeNumbers;  // entries 1..120, main-store records, 0 = free
-    Cells<QByteArray, 120> queueTags;        // entry 0: tag of the store slot last offered
+    // ---- Queue side panel tables (shared with QV40) ----------------------
+    static constexpr int kQueueEntries = 120;
+    // Entries 1..120: main-store records in queue order, 0 = free.
+    Cells<int16_t, kQueueEntries> queueRecipeNumbers;
+    // Entries 1..120: store place of each entry ("C3-07"); entry 0: the tag
+    // of the store slot the browser offered last.
+    Cells<QByteArray, kQueueEntries> queueTags;
+    // 0 GET, 1 Input, 2 record to add (1..4608), 3 browser changing tray,
+    // 4 OFF, 5 attention (999), 6 selected entry, 7 close request.
     Cells<int16_t, 7> queuePanelFlags;
-    float queuePanelState = 0;               // 0 closed, 1 open, 2 ended
+    float queuePanelState = 0;  // 0 closed, 1 open, 2 ended by its end button
+    // 1 = compact and redraw the queue. Kept apart from cell 2 so that every
+    // store record, 999 among them, can be offered to the queue.
+    int16_t queuePanelRedraw = 0;
+    void requestQueuePanelRedraw() { queuePanelRedraw = 1; }
+    bool queueHasEntries() const {
+        for (int e = 1; e <= kQueueEntries; ++e)
+            if (queueRecipeNumbers[e] > 0) return true;
+        return false;
+    }
 
     // ---- Channel state (heads 1..4) --------------------------------------
     // Bottle standing on head c (0 = none), as in bottle box Text1(c - 1).
@@ -139,15 +154,17 @@ struct StationState {
     Cells<int16_t, 2> sideSupervisionOff;
 
     // ---- Status and operator panel --------------------------------------
-    // Values the panel switches whose owners are built in other work; keep one
-    // declaration of each when both are on the branch.
+    // Owned by the bottle supervisor, which is built in other work; keep one
+    // declaration when both are on the branch.
     // Cell 0 the supervisor's zero prompt phase (1 waiting for the operator,
     // 2 acknowledged); cell 5 1 while its stray-weight banner is shown.
     Cells<int16_t, 5> zeroPromptState;
-    int16_t autoFillLimit = 0;      // highest cup slot the tray fill may fill, 0 = none
 
     // ---- Recipe-entry hand-over -----------------------------------------
     float recipeEntryWaitStart = 0;
+
+    // ---- Operator commands and cup slot filling --------------------------
+    int16_t autoFillLimit = 0;    // highest slot within a station the tray fill uses, 0 = none
 
     // ---- Dosing dialogs, prompt timers and bottle panel ------------------
     // 1 when the operator cancelled head c's dose in its progress window: the

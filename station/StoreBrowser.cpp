@@ -73,7 +73,9 @@ void StoreBrowser::endClearMode() {
 }
 
 void StoreBrowser::redrawQueuePanel() {
-    if (s_.queuePanelState == 1) s_.queuePanelFlags[2] = 999;
+    // The redraw has a flag of its own: 999 in the panel's record cell
+    // would be taken for store record 999.
+    if (s_.queuePanelState == 1) s_.requestQueuePanelRedraw();
 }
 
 void StoreBrowser::raiseQueuePanel() {
@@ -225,6 +227,8 @@ void StoreBrowser::Label5_Click(int cup) {
     int16_t first = 0, last = 0;
 
     if (s_.deleteMode == 1) {
+        // A running station's cups are not emptied under it.
+        if (calls.mayEmptySlot && !calls.mayEmptySlot(slot)) return;
         endDeleteMode();
         view_.setCaption(Array::Label5, cup, QString());
         queue_.empty(slot);
@@ -234,7 +238,8 @@ void StoreBrowser::Label5_Click(int cup) {
     }
     if (s_.queuePanelFlags[0] >= 1) {
         if (!view_.enabled(Array::Command1, one ? 1 : 4)) return;
-        if (s_.queueSlotPosition[slot] == 0) {
+        // Never into the flush cup or above.
+        if (s_.queueSlotPosition[slot] == 0 && (!calls.slotTakesRecipe || calls.slotTakesRecipe(slot))) {
             for (int e = 1; e <= 120; ++e) {
                 const int16_t record = s_.queueRecipeNumbers[e];
                 if (record <= 0) continue;
@@ -250,7 +255,7 @@ void StoreBrowser::Label5_Click(int cup) {
                 break;
             }
         }
-        s_.queuePanelFlags[2] = 999;
+        s_.requestQueuePanelRedraw();
         jobs_.PRINT2(first, last);
         return;
     }

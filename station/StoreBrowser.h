@@ -25,6 +25,10 @@ struct StoreBrowserCalls {
     std::function<void(int)> Label1_Click;   // 45: open the queue panel
     std::function<void()> TX3507E;           // show the recipe status pop-up
     std::function<void()> raiseQueuePanel;   // bring QV40 to the front
+    // Whether the queue may put a recipe into cup slot 1..32, and whether a
+    // cup slot may be emptied now; both allow when not plugged in.
+    std::function<bool(int)> slotTakesRecipe;
+    std::function<bool(int)> mayEmptySlot;
 };
 
 // The recipe-store browser of the main screen: store, rack, tray and slot

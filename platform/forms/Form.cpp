@@ -66,6 +66,11 @@ void Form::hide() {
     windows_.hide(*this);
 }
 
+void Form::closeBoxClicked() {
+    if (queryClose_ && !queryClose_()) return;
+    unload();
+}
+
 void Form::unload() {
     if (!loaded_ || unloading_) return;
     unloading_ = true;

@@ -102,6 +102,10 @@ public:
     void onActivate(Handler h) { activate_ = std::move(h); }
     void onUnload(Handler h) { unload_ = std::move(h); }
     void onClick(Handler h) { click_ = std::move(h); }
+    // The close box: the handler may keep the window (false); without one
+    // the window closes.
+    void onQueryClose(std::function<bool()> h) { queryClose_ = std::move(h); }
+    void closeBoxClicked();
 
     const QString& caption() const { return caption_; }
     void setCaption(const QString& c);
@@ -168,6 +172,7 @@ private:
     std::vector<ControlArrayBase*> arrays_;
     std::vector<FormTimer*> timers_;
     Handler load_, activate_, unload_, click_;
+    std::function<bool()> queryClose_;
 
     bool loaded_ = false;
     bool loading_ = false;

@@ -503,9 +503,10 @@ void FormView::changeEvent(QEvent* e) {
 }
 
 void FormView::closeEvent(QCloseEvent* e) {
-    // The close box unloads the form; the window manager then drops the view.
+    // The close box unloads the form unless it keeps its window; the window
+    // manager then drops the view.
     e->ignore();
-    if (Form* f = form_) route([f] { f->unload(); });
+    if (Form* f = form_) route([f] { f->closeBoxClicked(); });
 }
 
 void FormView::mousePressEvent(QMouseEvent* e) { e->accept(); }

@@ -435,13 +435,13 @@ TEST_F(Startup, TheEndOfARunWritesTheStampOnlyAfter180Seconds) {
 
 TEST_F(Startup, ABackgroundClickResetsOnlyAStoppedMachine) {
     QV09E& e = start();
-    std::vector<int> resets;
-    e.later.Command2_Click = [&](int i) { resets.push_back(i); };
+    wm.recordedAlerts().clear();
     e.clicked();
-    EXPECT_TRUE(resets.empty());
+    EXPECT_TRUE(wm.recordedAlerts().shown().empty());
     tables.machineStopped = 1;
     e.clicked();
-    EXPECT_EQ(resets, std::vector<int>{2});
+    ASSERT_EQ(wm.recordedAlerts().shown().size(), 1u);  // the reset's message box
+    EXPECT_EQ(tables.machineStopped, 0);
 }
 
 TEST_F(Startup, TheProgramEndsWhenTheMainScreenUnloads) {

@@ -232,7 +232,8 @@ TEST_F(StoreBrowserTest, TheQueuePanelModes) {
     EXPECT_EQ(state.queueRecipeNumbers[3], 0);
     EXPECT_EQ(caption(Array::Label5, 2), QStringLiteral("R-F"));
     EXPECT_EQ(labels(Array::Label5, 2).fore, Colour(7));
-    EXPECT_EQ(state.queuePanelFlags[2], 999);
+    EXPECT_EQ(state.queuePanelRedraw, 1);
+    EXPECT_EQ(state.queuePanelFlags[2], 0) << "the redraw is not a store record";
     EXPECT_EQ(state.slotLineBottle[StationState::lineRow(3, 1)], 7);
 
     // Entries still queued and the panel closed: a cup click opens it.
@@ -268,6 +269,29 @@ TEST_F(StoreBrowserTest, DeletingFinishedRecipesOfTheTray) {
 
 namespace qv {
 namespace {
+
+TEST_F(StoreBrowserTest, TheCupClickKeepsToTheRulesOfTheCupSlotFilling) {
+    labels(Array::Command1, 1).enabled = true;  // station 1 stopped
+    // GET: a slot the filling refuses (the flush cup or above) takes no recipe.
+    browser.calls.slotTakesRecipe = [](int slot) { return slot < 3; };
+    state.queuePanelFlags[0] = 1;
+    state.queueRecipeNumbers[3] = rec(5);
+    browser.Label5_Click(3);
+    EXPECT_EQ(state.queueSlotPosition[4], 0);
+    EXPECT_EQ(state.queueRecipeNumbers[3], rec(5)) << "the entry stays queued";
+    browser.Label5_Click(1);
+    EXPECT_EQ(state.queueSlotPosition[2], rec(5));
+
+    // Delete mode: a cup the filling may not empty keeps its recipe.
+    state.queuePanelFlags[0] = 0;
+    browser.calls.mayEmptySlot = [](int) { return false; };
+    state.deleteMode = 1;
+    browser.Label5_Click(1);
+    EXPECT_EQ(state.queueSlotPosition[2], rec(5));
+    browser.calls.mayEmptySlot = [](int) { return true; };
+    browser.Label5_Click(1);
+    EXPECT_EQ(state.queueSlotPosition[2], 0);
+}
 
 TEST_F(StoreBrowserTest, IndexesOutsideTheirTablesDoNothing) {
     for (int i : {-1, 24, 300}) {
