@@ -63,6 +63,8 @@ QV09G::QV09G(WindowManager& windows, const SetupServices& services)
     Label5.onClick([this](int i) { Label5_Click(i); });
     Label6.onClick([this](int i) { Label6_Click(i); });
     Timer1.onTimer([this] { Timer1_Timer(); });
+    toto5 = [](QV09G& g) { g.zCycleStep(); };
+    toto = [](QV09G& g) { g.runInStep(); };
 }
 
 void QV09G::design() {
@@ -205,6 +207,7 @@ void QV09G::design() {
     Command1.create(1, ControlSpec::at(kRight, navTop, 1410, kH + 60));
     Command1.create(16, ControlSpec::at(kRight + 1440, navTop, 1410, kH + 60).disabled());
     Command1.create(0, ControlSpec::at(kRight + 2880, navTop, 1410, kH + 60).withCaption(QStringLiteral("END")));
+    designTests();
 
     // The lower part: test heights and the boxes that carry no function.
     Text1.create(36, ControlSpec::at(kGridLeft, kLower, 900, kH));
@@ -222,7 +225,7 @@ void QV09G::Form_Load() {
     moveOnPick = goOnPick = useSecondHand = 0;
     testKind = 0;
     tables.targetZMode = 0;
-    testState = 0;
+    loadTests();
     pickedSinceLoad = false;
     flash_.fill(0);
     Command1[16].setEnabled(false);
@@ -297,7 +300,7 @@ void QV09G::Form_Click() {
 }
 
 void QV09G::Form_Unload() {
-    testState = 0;
+    testState[kStep] = 0;
     tables.teachMode = 0;
     if (reloadOnEnd == 1) reloadMachineSettings();
 }
@@ -384,8 +387,11 @@ void QV09G::Command1_Click(int index) {
         unload();
         return;
     case 1:
+        startRunIn();
+        return;
     case 16:
-        return;  // the run-in test
+        stopRunIn();
+        return;
     case 2:
         open(QStringLiteral("QV09A"));
         return;

@@ -61,7 +61,11 @@ public:
     int16_t loadingValues = 0;
     int16_t testKind = 0;
     std::array<int16_t, 3> turntableExcluded{};
-    int16_t testState = 0;  // the step of the running test; 0 = none
+    // The endurance tests' state; cell 0 is the step of the running test (0 = none).
+    enum TestCell { kStep = 0, kShortCycle, kTargetCycles, kCycle, kCountingOff, kZEvents, kStepTime,
+                    kLeaveOutY, kLeaveOutX, kLeaveOutZ, kNextStep };
+    std::array<float, 11> testState{};
+    int16_t eventLogIndex = 0;  // next Label4 cell of the Z event list
     // Whether a position was picked since this load (a save needs one).
     bool pickedSinceLoad = false;
 
@@ -69,6 +73,9 @@ public:
     // above 0 (toto5 when testKind is above 0, else toto). Unset: no test
     // procedure is there, and the step is left as it stands.
     std::function<void(QV09G&)> toto5, toto;
+    // The two endurance tests, one step per call (the default toto5 and toto).
+    void zCycleStep();
+    void runInStep();
 
     // Where the timer's tick yields to the event loop (tests script it).
     void setYielder(Yielder& y) { yielder_ = &y; }
@@ -78,6 +85,7 @@ public:
     LabelArray Label1{*this, QStringLiteral("Label1")};
     LabelArray Label2{*this, QStringLiteral("Label2")};
     LabelArray Label3{*this, QStringLiteral("Label3")};
+    LabelArray Label4{*this, QStringLiteral("Label4")};
     LabelArray Label5{*this, QStringLiteral("Label5")};
     LabelArray Label6{*this, QStringLiteral("Label6")};
     FormTimer Timer1{*this, QStringLiteral("Timer1")};
@@ -91,7 +99,7 @@ protected:
     void Form_Unload() override;
 
 private:
-    bool testRuns() const { return testState > 0; }
+    bool testRuns() const { return testState[kStep] > 0; }
     bool gantryRuns() const;
     // The whole number of a box (0 for text that is not a number).
     int32_t whole(int box) const;
@@ -135,6 +143,24 @@ private:
     QString recordNumberText(int16_t rec);
 
     void showLive();
+
+    // The endurance tests.
+    void designTests();
+    void loadTests();
+    void startZCycleOrStop();
+    void startRunIn();
+    void stopRunIn();
+    void toggleTest(int cell, Label& label);
+    void toggleTurntable(int t);
+    void pickCycles(int32_t value);
+    void enableUnitButtons(bool on);
+    // One run-in step action; true when the tick goes on at once with the new step.
+    bool runInAction();
+    // Yields to the event loop inside a step; false when the test was stopped or the screen closed meanwhile.
+    bool yieldInStep();
+    void moveYX(float y, float x);
+    void moveTurntables(float v);
+    void moveHands(float v);
 
     bool gridWritten_ = false;
     EventLoopYielder eventLoop_;

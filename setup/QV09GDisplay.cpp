@@ -22,7 +22,7 @@ void QV09G::Timer1_Timer() {
     yielder_->yieldNow();
     if (!isLoaded()) return;  // a handler run by the yield closed the screen
     showLive();
-    if (testState > 0) {
+    if (testState[kStep] > 0) {
         const auto& step = testKind > 0 ? toto5 : toto;
         if (step) step(*this);
     }

@@ -309,6 +309,10 @@ void QV09G::Label1_Click(int index) {
         if (index == 26) setHeight(kTallFormHeight);
     } else if (index == 31 || index == 32 || index == 56) {
         tables.targetZMode = 0;
+    } else if (index == 49) {
+        toggleTest(kShortCycle, Label1[49]);
+    } else if (index >= 57 && index <= 59) {
+        toggleTest(kLeaveOutY + index - 57, Label1[index]);
     }
 }
 
@@ -316,6 +320,17 @@ void QV09G::Label2_Click(int index) {
     if (testRuns() && index != 0 && index != 1 && index != 2 && index != 4 && index != 5 && index != 19 && index != 45)
         return;
     switch (index) {
+    case 0:
+    case 1:
+        startZCycleOrStop();
+        break;
+    case 4:
+    case 5:
+        toggleTurntable(index - 3);
+        break;
+    case 45:
+        toggleTest(kCountingOff, Label2[45]);
+        break;
     case 2:
     case 16:
         unlockByLabel();
@@ -395,6 +410,7 @@ void QV09G::Label5_Click(int index) {
     if (index < 0 || index >= 12) return;
     jogStep = int16_t(kJogSteps[index]);
     for (int k = 0; k < 12; ++k) highlightStep(k, k == index);
+    pickCycles(kJogSteps[index]);
 }
 
 void QV09G::Label6_Click(int index) {

@@ -3,6 +3,8 @@
 #include "platform/forms/ScreenRegistry.h"
 #include "setup/CoefficientEditors.h"
 #include "setup/QV09A4.h"
+#include "setup/QV09B.h"
+#include "setup/QV09D.h"
 #include "setup/QV09C.h"
 #include "setup/QV09I.h"
 #include "setup/QV09J.h"
@@ -30,6 +32,8 @@ void registerSetupScreens(ScreenRegistry& registry, WindowManager& windows, cons
     add<QV09A2>(registry, QStringLiteral("QV09A2"), windows, services);
     add<QV09A3>(registry, QStringLiteral("QV09A3"), windows, services);
     add<QV09A4>(registry, QStringLiteral("QV09A4"), windows, services);
+    add<QV09B>(registry, QStringLiteral("QV09B"), windows, services);
+    add<QV09D>(registry, QStringLiteral("QV09D"), windows, services);
     add<QV09I>(registry, QStringLiteral("QV09I"), windows, services);
     add<QV09J>(registry, QStringLiteral("QV09J"), windows, services);
     registerTeachScreens(registry, windows, services);

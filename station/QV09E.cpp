@@ -5,6 +5,7 @@
 #include "platform/Values.h"
 #include "station/AnomalyReporting.h"
 #include "station/BottleChecks.h"
+#include "station/BottleSupervisor.h"
 #include "station/CupSlotFilling.h"
 #include "station/OperatorCommands.h"
 #include "station/QV40.h"
@@ -61,9 +62,7 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     Timer1.onTimer([this] { Timer1_Timer(); });
     Timer2.onTimer([this] { Timer2_Timer(); });
     Timer3.onTimer([this] { Timer3_Timer(); });
-    Timer5.onTimer([this] {
-        if (later.Timer5_Timer) later.Timer5_Timer();
-    });
+    Timer5.onTimer([this] { Timer5_Timer(); });
 
     setUpBottleChecks();
     setUpOperatorPanel();
@@ -110,6 +109,8 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
         if (state.queuePanelState == 0) Label1_Click(45);
         state.queuePanelFlags[5] = 999;
     };
+
+    makeSupervisor();
 }
 
 QV09E::~QV09E() = default;

@@ -3,6 +3,7 @@
 #include "platform/forms/Form.h"
 #include "station/StationSequencer.h"
 #include "station/StationState.h"
+#include "station/SupervisorView.h"
 #include "store/RecipeStore.h"
 #include "store/Cells.h"
 
@@ -30,6 +31,7 @@ class QV09E_BottleChecksView;
 class Clock;
 class HiddenController;
 class JobTableSave;
+class BottleSupervisor;
 class Launcher;
 class OperatorPanel;
 class QV09E_OperatorPanelView;
@@ -67,8 +69,6 @@ struct MainScreenLaterWork {
     // Station sequencer, station 1 or 2: the real one runs while this is
     // empty; tests that watch the main loop's order plug a recorder here.
     std::function<void(int16_t)> DDCCWC;
-    std::function<void(int16_t)> dctoBBTT;  // bottle supervisor
-    std::function<void()> Timer5_Timer;
     // Shows the balance check screen QV09A5 modeless; without it the
     // scheduled check is not started.
     std::function<void()> showBalanceCheck;
@@ -286,6 +286,14 @@ public:
     SequencerServices sequencerServices;
     StationSequencer& sequencer(int station);
 
+    // ---- Bottle supervisor ----------------------------------------------
+    // What the supervisor calls in the bottle checks, the operator panel,
+    // anomaly reporting and the station sequencer; plugged in as they come.
+    SupervisorCalls supervisorCalls;
+    BottleSupervisor& supervisor() { return *supervisor_; }
+    void Timer5_Timer();
+    void swap99();
+
 protected:
     void design() override;
 
@@ -310,6 +318,8 @@ private:
     void balanceCheckScheduler(float t);
     void pollRecipeEntry(float t);
     void showChannel(int h);
+    // Builds the bottle supervisor on this screen's view (QV09E_SupervisorView.cpp).
+    void makeSupervisor();
 
     // Station sequencer: the controls it sees, one sequencer per station;
     // the booking of a dose left posted by a stop.
@@ -368,6 +378,9 @@ private:
     std::unique_ptr<PromptBanner> promptBanner_;
     std::unique_ptr<QV09H> anomalyViewer_;
     std::unique_ptr<TX3507E> recipeStatus_;
+
+    std::unique_ptr<SupervisorView> supervisorView_;
+    std::unique_ptr<BottleSupervisor> supervisor_;
 };
 
 }  // namespace qv

@@ -152,13 +152,21 @@ struct StationState {
     Cells<float, 40> supervisorState;
     Cells<float, 8> zeroCheck;
     Cells<int16_t, 2> sideSupervisionOff;
-
-    // ---- Status and operator panel --------------------------------------
-    // Owned by the bottle supervisor, which is built in other work; keep one
-    // declaration when both are on the branch.
-    // Cell 0 the supervisor's zero prompt phase (1 waiting for the operator,
-    // 2 acknowledged); cell 5 1 while its stray-weight banner is shown.
+    // Cell 0 the zero prompt's phase (0 not shown, 1 shown, 2 acknowledged,
+    // 3 zeroing, 4 done); 1..4 channel done while zeroing; 5 stray-weight banner shown.
     Cells<int16_t, 5> zeroPromptState;
+    Cells<int16_t, 1> gantryParkFlags;  // 0: a gantry run this cycle; 1: parked or re-homed
+    float arrivalWaitStart = 0;
+    int16_t bottleBroughtFlag = 0;
+    int32_t handCheckCount = 0;
+    Cells<float, 1> headStopMove;        // 0: head position; 1: step of the head stop
+    float headStopStepStart = 0;         // when the head stop began waiting in its step
+    Cells<int16_t, 4> arrivalRetries;
+    Cells<int16_t, 4> zeroFailures;      // failed zero checks per channel
+    // Bottle recorded on a head that its balance never showed there, and
+    // the hand that carried it (0 none): it is not picked from the head.
+    Cells<int16_t, 4> unseenBottle;
+    Cells<int16_t, 4> unseenBottleHand;
 
     // ---- Recipe-entry hand-over -----------------------------------------
     float recipeEntryWaitStart = 0;

@@ -27,6 +27,7 @@
 #include <QFile>
 #include "setup/AccessCodes.h"
 #include "setup/QV09A4.h"
+#include "setup/QV09B.h"
 #include "setup/QV09G.h"
 #include "setup/SetupScreen.h"
 #include "setup/SetupScreens.h"
@@ -367,6 +368,17 @@ int main(int argc, char** argv) {
             });
         else
             ++failures;
+        // The turntable table with one tick of its bench, and the first bottle page.
+        for (const char* name : {"QV09B", "QV09D"}) {
+            qv::Form* f = setup.registry.screen(QString::fromLatin1(name));
+            if (!f) {
+                ++failures;
+                continue;
+            }
+            f->show();
+            if (auto* bench = dynamic_cast<qv::QV09B*>(f)) bench->Timer1.fire();
+            shoot(*f, QString::fromLatin1(name) + QStringLiteral(".png"));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gallery: setup screens: %s\n", e.what());
         ++failures;

@@ -1,9 +1,4 @@
-#include "machine/MotionPlug.h"
-#include "machine/SequencePlug.h"
-#include "platform/forms/OperatorAlert.h"
-#include "sim/GantryModel.h"
-#include "sim/UnitModel.h"
-#include "tests/machine/DosingRig.h"
+#include "tests/machine/GantryDosingRig.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -19,52 +14,7 @@ using T = GantryModel::Transfer;
 // whose weight the head balances read.
 class GantryEndToEnd : public TempRoot {
 protected:
-    static constexpr float kTravelHeight = 1500, kMaxTravel = 20000;
-
-    GantryEndToEnd()
-        : rig(root), units(std::make_shared<UnitModel>(MachineProfile::SixUnits)),
-          gantry(rig.plc, units, rig.sim.liquid) {
-        rig.plc.addModel(units);
-        // The controller wrote D310 = 1 at its load, before these units were there.
-        units->onWrite(rig.plc, reg::kHandHandshake, {1});
-        auto& t = rig.t;
-        t.optionString = "6666666666";
-        t.handsMode = 1;
-        t.unitCount = 6;
-        for (int u = 1; u <= 6; ++u) {
-            t.unitCell(u, unit::kRamp) = 2;
-            t.unitCell(u, unit::kTopSpeed) = 3000;
-            t.unitCell(u, unit::kStartSpeed) = 500;
-            t.unitCell(u, unit::kMaxTravel) = kMaxTravel;
-            t.unitCell(u, unit::kLastTravelled) = -999;
-            units->setEnds(u, u >= 5 ? -3000 : -300, kMaxTravel + 1000);
-        }
-        units->setHandBands(2000, 2000);
-        t.gantrySequence[5] = kTravelHeight;
-        t.gantrySequence[6] = -400;
-        t.gantrySequence[7] = -300;
-        t.yThreshold = 2000;
-        motion = attachMotion(rig.qv, t, rig.clock, rig.time, rig.yielder, alert, [](int16_t) { return QString(); });
-        sequences = attachSequences(rig.qv, t, motion->units, rig.clock, alert, rig.settings,
-                                    [this](MachineTables&) { ++reloads; });
-        gantry.setApproach(300);
-        gantry.setSecondHandOffset(-400);
-        gantry.setHandUnits(5, 6);
-        for (int u = 3; u <= 6; ++u) gantry.setTravel(u, kMaxTravel);
-        for (int p = 1; p <= 184; ++p) {
-            const double x = p <= 180 ? 1000 + 600 * ((p - 1) / 10) : 2000 + 3000 * (p - 181);
-            const double y = p <= 180 ? 3000 + 700 * ((p - 1) % 10) : 1500;
-            t.positionX[p] = int32_t(x);
-            t.positionY[p] = int32_t(y);
-            t.positionZ1[p] = 6000;
-            t.positionZ2[p] = 6000;
-            gantry.setPlace(p, x, y);
-        }
-        for (auto [u, at] : {std::pair{3, 2500.0f}, {4, 500.0f}, {5, kTravelHeight}, {6, kTravelHeight}}) {
-            t.unitCell(u, unit::kPosition) = at;
-            t.unitCell(u, unit::kTarget) = at;
-            units->setPosition(u, at);
-        }
+    GantryEndToEnd() : m(root, MachineProfile::SixUnits), rig(m.rig), units(m.units), gantry(m.gantry) {
         // Head 3 is free and its balance weighs what stands on it.
         rig.sim.liquid->takeBottle(3);
         rig.sim.liquid->setWeighsBottle(3, true);
@@ -83,24 +33,13 @@ protected:
         g[4] = 31;
         g[1] = 5;
     }
-    bool idle() {
-        for (int u = 3; u <= 6; ++u)
-            if (rig.t.unitCell(u, unit::kState) != 0) return false;
-        return rig.t.gantrySequence[1] == 0 && rig.t.swapSequence[1] == 0;
-    }
-    std::string violations() const {
-        std::string s;
-        for (const auto& v : rig.plc.violations()) s += v.toStdString() + "\n";
-        return s;
-    }
+    bool idle() { return m.idle(); }
+    std::string violations() const { return m.violations(); }
 
-    DosingRig rig;
-    std::shared_ptr<UnitModel> units;
-    GantryModel gantry;
-    RecordingAlert alert;
-    std::unique_ptr<UnitsAndHands> motion;
-    std::unique_ptr<GantrySequences> sequences;
-    int reloads = 0;
+    GantryDosingRig m;
+    DosingRig& rig;
+    std::shared_ptr<UnitModel>& units;
+    GantryModel& gantry;
 };
 
 TEST_F(GantryEndToEnd, CarriesBottle25ToHead183AndBack) {
@@ -129,7 +68,7 @@ TEST_F(GantryEndToEnd, CarriesBottle25ToHead183AndBack) {
                                                   {Kind::Place, 1, 25, 25}}));
     EXPECT_EQ(violations(), "");
     EXPECT_EQ(rig.t.machineStopped, 0);
-    EXPECT_TRUE(alert.shown().empty());
+    EXPECT_TRUE(m.alert.shown().empty());
 }
 
 TEST_F(GantryEndToEnd, SwapsTheBottleOnAHeadDirectly) {

@@ -5,6 +5,7 @@
 #include "sim/GantryModel.h"
 #include "sim/LiquidModel.h"
 #include "store/SettingsDatabase.h"
+#include "tests/machine/SimLayout.h"
 #include "tests/machine/UnitRig.h"
 
 #include <QTemporaryDir>
@@ -39,26 +40,7 @@ struct GantryRig : UnitRig {
         gantry.setSecondHandOffset(kSecondHand);
         gantry.setHandUnits(5, t.unitCount == 6 ? 6 : 5);
         for (int u = 3; u <= 6; ++u) gantry.setTravel(u, kMaxTravel);
-        for (int p = 1; p <= 190; ++p) {
-            double x = 0, y = 0;
-            if (p <= 180) {
-                x = 1000 + 600 * ((p - 1) / 10);
-                y = 3000 + 700 * ((p - 1) % 10);
-            } else if (p <= 184) {
-                x = 2000 + 3000 * (p - 181);
-                y = 1500;
-            } else if (p <= 186) {
-                x = p == 185 ? 14000 : 15000;
-                y = 1500;
-            } else {
-                continue;
-            }
-            t.positionX[p] = int32_t(x);
-            t.positionY[p] = int32_t(y);
-            t.positionZ1[p] = int16_t(kDepth);
-            t.positionZ2[p] = int16_t(kDepth);
-            gantry.setPlace(p, x, y);
-        }
+        teachSimulatorLayout(t, [this](int p, double x, double y) { gantry.setPlace(p, x, y); });
         place(3, 2500);
         place(4, 500);
         place(5, kTravelHeight);

@@ -66,7 +66,7 @@ TEST_F(PositionListTest, ShowsTheTablesAsLastLoaded) {
 
 TEST_F(PositionListTest, OpensWhileATestRuns) {
     QV09G& g = s.show();
-    g.testState = 1;
+    g.testState[0] = 1;
     g.Label2.click(19);
     EXPECT_TRUE(list().isVisible());
 }

@@ -136,11 +136,11 @@ TEST_F(SettingsHubTest, ButtonsOpenTheirScreensThroughTheRegistry) {
     EXPECT_TRUE(alerts().shown().empty());
 }
 
-TEST_F(SettingsHubTest, AScreenNotYetThereIsReportedAndTheTeachScreenTakesTheHubsPlace) {
+TEST_F(SettingsHubTest, TheBottlePagesOpenAndTheTeachScreenTakesTheHubsPlace) {
     QV09C& h = hub();
     h.Command1.click(6);
-    ASSERT_EQ(alerts().shown().size(), 1u);
-    EXPECT_TRUE(alerts().lastText().contains(QStringLiteral("QV09D")));
+    EXPECT_TRUE(alerts().shown().empty());
+    EXPECT_TRUE(registry.screen(QStringLiteral("QV09D"))->isVisible());
     h.Label7.click(47);
     h.Command1.click(5);
     EXPECT_FALSE(h.isLoaded()) << "the hub makes way for the teach screen";

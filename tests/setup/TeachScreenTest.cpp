@@ -140,14 +140,14 @@ TEST_F(TeachScreenTest, TheCloseBoxCleansUpAsEndDoes) {
     g.Label3.click(0);
     TeachServices::enter(g, 20, QStringLiteral("4321"));
     g.Command1.click(10);
-    g.testState = 3;
+    g.testState[0] = 3;
     {
         FormView view(g);
         view.show();
         view.close();
     }
     EXPECT_FALSE(g.isLoaded());
-    EXPECT_EQ(g.testState, 0);
+    EXPECT_EQ(g.testState[0], 0);
     EXPECT_EQ(t.teachMode, 0);
     EXPECT_EQ(t.positionX[1], 4321);
 }
@@ -385,7 +385,7 @@ TEST_F(TeachScreenTest, PickAndPlaceLoadingAndTheSingleSteps) {
         t.gantrySequence[4] = 0;
     }
     EXPECT_EQ(g.height(), QV09G::kTallFormHeight);  // Label1(26) shows the lower part
-    g.testState = 1;
+    g.testState[0] = 1;
     g.Label1.click(21);
     EXPECT_EQ(t.gantrySequence[1], 0);
 }
@@ -511,7 +511,7 @@ TEST_F(TeachScreenTest, TheLiveDisplay) {
     EXPECT_EQ(s.yielder.yields(), 2);
     int steps = 0;
     g.toto = [&](QV09G&) { ++steps; };
-    g.testState = 2;
+    g.testState[0] = 2;
     g.Timer1.fire();
     EXPECT_EQ(steps, 1);
 }

@@ -36,14 +36,19 @@ protected:
 
 TEST_F(MainLoop, ANormalTickStepsTheRunningStationsAndTheSupervisorAndYieldsOnce) {
     QV09E& e = start();
+    // The supervisor, switched on and paused, shows its state on each call.
+    e.state.supervisorState[1] = 3;
     tick();
-    EXPECT_EQ(calls, (std::vector<std::string>{"dctoBBTT 0"}));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(e.Label1[40].caption(), QStringLiteral("3"));
     EXPECT_EQ(rig.yielder.yields(), 1);
     calls.clear();
     run(2, true);
     run(1, true);
+    e.state.supervisorState[1] = 4;
     tick();
-    EXPECT_EQ(calls, (std::vector<std::string>{"DDCCWC 1", "DDCCWC 2", "dctoBBTT 0"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"DDCCWC 1", "DDCCWC 2"}));
+    EXPECT_EQ(e.Label1[40].caption(), QStringLiteral("4"));
     EXPECT_EQ(rig.yielder.yields(), 2);
     EXPECT_EQ(e.Label1[35].caption(), QStringLiteral("1"));
     EXPECT_EQ(e.Label1[36].caption(), QStringLiteral("1"));
