@@ -18,10 +18,12 @@
 #include "platform/forms/MessageBoxAlert.h"
 #include "platform/forms/QtWindowManager.h"
 #include "platform/forms/ScreenRegistry.h"
+#include "app/SimulatedMachine.h"
 #include "station/OperatorCommandsIdle.h"
 #include "reports/ReportScreens.h"
 #include "reports/PrintingHooks.h"
 #include "reports/ReportServices.h"
+#include "sim/GantryModel.h"
 #include "sim/DosingModels.h"
 #include "sim/MachineProfile.h"
 #include "sim/PlcSimulator.h"
@@ -33,12 +35,14 @@
 #include "station/HiddenController.h"
 #include "station/QV09E.h"
 #include "store/MachineTables.h"
+#include "store/DemoInstall.h"
 #include "store/MessageInstall.h"
 #include "store/Store.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <memory>
+#include <optional>
 
 #ifndef QV09_DATA_DIR
 #define QV09_DATA_DIR ""
@@ -107,16 +111,31 @@ int main(int argc, char** argv) {
         qv::EventLoopYielder yielder;
         qv::MachineTables tables;
         qv::Store store(root, clock, config);
+        // The demo machine, when the configuration names its sources, on a data root that holds no installation.
+        const QString demoSources = config.value(QStringLiteral("demo/sourceDir")).toString();
+        std::optional<qv::DemoMachine> demo;
+        if (!demoSources.isEmpty()) {
+            try {
+                if (qv::installDemoData(root, store, clock, demoSources)) qCInfo(lcApp) << "demo machine installed from" << demoSources;
+                demo = qv::readDemoMachine(demoSources);
+            } catch (const qv::FileError& e) {
+                qCWarning(lcApp) << "demo machine not installed:" << e.what();
+            }
+        }
 
         // Destroyed in reverse: the controller before its port, the port before the simulator.
         std::unique_ptr<qv::PlcSimulator> simulator;
         std::shared_ptr<qv::UnitModel> simulatedUnits;
+        qv::SimDosing simulatedDosing;
+        // Listens to the units: it goes after everything that may still move them.
+        std::unique_ptr<qv::GantryModel> simulatedGantry;
         std::unique_ptr<qv::SerialPort> port;
         if (simulated) {
             simulator = std::make_unique<qv::PlcSimulator>();
             simulatedUnits = std::make_shared<qv::UnitModel>(qv::profileOfOptionString("0111111110"));
             simulator->addModel(simulatedUnits);
-            qv::addDosingModels(*simulator);
+            simulatedDosing = qv::addDosingModels(*simulator);
+            qv::addSimulatedTurntables(*simulator, simulatedUnits, simulatedDosing.liquid, demo ? &*demo : nullptr);
             port = std::make_unique<qv::InProcessSerialPort>(*simulator, timebase);
         } else {
             port = std::make_unique<qv::QtSerialPort>(config);
@@ -148,13 +167,19 @@ int main(int argc, char** argv) {
         qv::registerReportScreens(screens, windows, {{tables, store, clock, accessCodes, screens}, historyHandBack, historyHooks});
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
+        mainScreen.useScreens(screens);
         mainScreen.later.screenAvailable = [&](const QString& name) { return screens.contains(name); };
         mainScreen.later.showScreen = [&](const QString& name) { screens.show(name); };
         mainScreen.later.idleMachine = [&] { qv::sendMachineIdle(plc.link(), tables, timebase); };
         qv::plugScheduledBalanceCheck(mainScreen.later, screens);
         mainScreen.show();
         // The simulated machine takes the build the settings name.
-        if (simulatedUnits) simulatedUnits->setProfile(qv::profileOfOptionString(tables.optionString));
+        if (simulatedUnits) {
+            simulatedUnits->setProfile(qv::profileOfOptionString(tables.optionString));
+            // Its gantry and rack as the settings teach them.
+            simulatedGantry = qv::layOutSimulatedGantry(*simulator, simulatedUnits, simulatedDosing.liquid, tables,
+                                                        store.ingredients, demo ? demo->bottleGrams : 500.0);
+        }
         if (!mainScreen.machineLinked()) qCWarning(lcApp) << "no PLC port opened: the machine is not running";
         else qCInfo(lcApp).noquote() << "machine link on" << plc.linkName();
         qv::quitOnSignals();

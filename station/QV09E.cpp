@@ -17,6 +17,8 @@
 #include "station/JobTable.h"
 #include "station/JobTableSave.h"
 #include "station/QV09E_JobsView.h"
+#include "station/OperatorPanel.h"
+#include "station/QV09E_OperatorPanelView.h"
 #include "station/QueueOrder.h"
 #include "station/StoreBrowser.h"
 #include "station/TX3507E.h"
@@ -63,6 +65,7 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     Timer5.onTimer([this] { Timer5_Timer(); });
 
     setUpBottleChecks();
+    setUpOperatorPanel();
     // Finished slots go to archiving from the job table's refresh.
     setSlotArchiving(archiving());
 

@@ -33,6 +33,9 @@ class HiddenController;
 class JobTableSave;
 class BottleSupervisor;
 class Launcher;
+class OperatorPanel;
+class QV09E_OperatorPanelView;
+class ScreenRegistry;
 class SlotArchiving;
 
 class JobTable;
@@ -66,10 +69,6 @@ struct MainScreenLaterWork {
     // Station sequencer, station 1 or 2: the real one runs while this is
     // empty; tests that watch the main loop's order plug a recorder here.
     std::function<void(int16_t)> DDCCWC;
-    std::function<void(int)> Label1_Click;  // status and operator panel
-    std::function<void(int)> Label18_Click; // bottle panel views and water switches
-    std::function<void(int)> Label19_Click; // indexes other than the queue order switch (8)
-    std::function<void(int)> Text1_LostFocus;
     // Shows the balance check screen QV09A5 modeless; without it the
     // scheduled check is not started.
     std::function<void()> showBalanceCheck;
@@ -111,8 +110,7 @@ public:
     // switch fast stirring on after a long pause.
     void ptiopop(int16_t mode);
 
-    // Array handlers. The queue order switch, Label19(8), is served here;
-    // the rest goes to the later work.
+    // Array handlers.
     void Label1_Click(int index);
     void Label3_Click(int index);
     void Label4_Click(int index);
@@ -230,6 +228,20 @@ public:
     void Label11_Click(int index);
     void Label13_Click(int index);
     void Label20_Click(int index);
+
+    // ---- Status and operator panel ----------------------------------------
+    // The status labels that are switches and the bottle boxes' editing
+    // rules (QV09E_OperatorPanelView.cpp). Side screens open by name
+    // through the registry given here.
+    void useScreens(ScreenRegistry& screens);
+    OperatorPanel& operatorPanel() { return *operatorPanel_; }
+    void Label2_Click(int index);
+    void Label6_Click(int index);
+    void Label8_Click(int index);
+    void Label9_Click(int index);
+    void Text1_GotFocus(int index);
+    void Text1_KeyDown(int index, int& keyCode);
+    void Text1_KeyPress(int index, int& key);
 
     // ---- Operator commands, cup slot filling and the queue panel ----------
     OperatorCommands& operatorCommands() { return *commands_; }
@@ -351,6 +363,11 @@ private:
     std::unique_ptr<QueueOrder> queue_;
     std::unique_ptr<JobTable> jobs_;
     std::unique_ptr<StoreBrowser> browser_;
+
+    // ---- Status and operator panel ----------------------------------------
+    void setUpOperatorPanel();
+    std::unique_ptr<QV09E_OperatorPanelView> operatorPanelView_;
+    std::unique_ptr<OperatorPanel> operatorPanel_;
 
     // ---- Dosing dialogs, prompt timers and bottle panel ------------------
     void setUpPanels();

@@ -20,7 +20,8 @@ TEST_F(BottleChecksScreen, ListingWritesTheBoxAndRunsItsLostFocusHandler) {
     e().k2727(2, 88, found);
     EXPECT_EQ(found, 0);
     EXPECT_EQ(e().Text1[4].text(), QStringLiteral("88"));
-    EXPECT_EQ(callsOf("Text1_LostFocus"), std::vector<std::string>{"Text1_LostFocus 4"});
+    // The box's lost-focus rule took the entry and started the countdown.
+    EXPECT_EQ(e().Timer2.interval(), 30);
     EXPECT_EQ(e().state.channelBlockedBottle[2], 88);
     int16_t result = 0;
     e().j100ddd(88, result);

@@ -379,10 +379,11 @@ TEST_F(MainLoop, ABottleLiftedOffAnUnsupervisedHeadEmptiesItsBox) {
         tables.balanceCell(1, balance::kReading) = c.reading;
         tables.balanceCell(1, balance::kStatus) = c.status;
         e.Text1[0].setText(QStringLiteral("5"));
+        e.state.channelBottle[1] = 5;
         tick();
         EXPECT_EQ(e.Text1[0].text().isEmpty(), c.emptied) << c.reading;
-        EXPECT_EQ(callsOf("Text1_LostFocus"), c.emptied ? std::vector<std::string>{"Text1_LostFocus 0"} : std::vector<std::string>{})
-            << c.reading;
+        // The emptied box is taken into the channel: its bottle is gone.
+        EXPECT_EQ(e.state.channelBottle[1], c.emptied ? 0 : 5) << c.reading;
     }
 }
 

@@ -76,7 +76,6 @@ protected:
     // Records what the main screen hands on to later work.
     void plug(QV09E& e) {
         e.later.DDCCWC = [this](int16_t s) { calls.push_back("DDCCWC " + std::to_string(s)); };
-        e.later.Text1_LostFocus = [this](int i) { calls.push_back("Text1_LostFocus " + std::to_string(i)); };
         e.later.showBalanceCheck = [this] {
             calls.push_back("show QV09A5");
             other.show();

@@ -1,0 +1,75 @@
+#include "app/SimulatedMachine.h"
+
+#include "platform/Logging.h"
+#include "sim/GantryModel.h"
+#include "sim/LiquidModel.h"
+#include "sim/PlcSimulator.h"
+#include "sim/TurntableModel.h"
+#include "sim/UnitModel.h"
+#include "store/DemoInstall.h"
+#include "store/IngredientDatabase.h"
+#include "store/MachineTables.h"
+
+#include <cmath>
+#include <exception>
+
+namespace qv {
+
+namespace {
+// A hand at the travel height must count as up, clear of the bottles.
+constexpr double kHandUpMargin = 500;
+constexpr int kCupPlaces = 32;
+}  // namespace
+
+std::shared_ptr<TurntableModel> addSimulatedTurntables(PlcSimulator& sim, std::shared_ptr<UnitModel> units,
+                                                       std::shared_ptr<LiquidModel> liquid, const DemoMachine* demo) {
+    TurntableModel::Geometry g;
+    if (demo) {
+        g.stepsPerSlot = demo->stepsPerCup;
+        g.head2Offset = demo->secondHeadOffset;
+        g.nozzleOffset = demo->nozzleOffset;
+    }
+    auto table = std::make_shared<TurntableModel>(std::move(units), std::move(liquid), g);
+    for (int k = 1; k <= kCupPlaces; ++k) table->setCup(k, SimCup{k, 60.0, 0.0});
+    sim.addModel(table);
+    return table;
+}
+
+std::unique_ptr<GantryModel> layOutSimulatedGantry(PlcSimulator& sim, std::shared_ptr<UnitModel> units,
+                                                   std::shared_ptr<LiquidModel> liquid, const MachineTables& t,
+                                                   IngredientDatabase& ingredients, double bottleGrams) {
+    auto gantry = std::make_unique<GantryModel>(sim, units, liquid);
+    gantry->setApproach(std::abs(double(t.gantrySequence[7])));
+    gantry->setSecondHandOffset(double(t.gantrySequence[6]));
+    gantry->setHandUnits(unit::kZ, t.unitCount == 6 ? unit::kZ2 : unit::kZ);
+    units->setHandBands(double(t.gantrySequence[5]) + kHandUpMargin, double(t.gantrySequence[5]) + kHandUpMargin);
+    for (int u = unit::kY; u <= unit::kZ2; ++u) gantry->setTravel(u, t.unitBlocks[rowBase(u, unit::kRowLength) + unit::kMaxTravel]);
+    int places = 0;
+    for (int p = 1; p <= GantryModel::kCalibrationCup; ++p) {
+        if (t.positionX[p] == 0 && t.positionY[p] == 0) continue;
+        gantry->setPlace(p, t.positionX[p], t.positionY[p]);
+        ++places;
+    }
+    int bottles = 0;
+    for (int b = 1; b <= GantryModel::kRackPlaces; ++b) {
+        bool water = false;
+        for (int e = 1; e <= 20; ++e) water = water || t.waterBottleGroups[e] == b;
+        float conc = 0;
+        try {
+            conc = ingredients.concentrationOfBottle(int16_t(b));
+        } catch (const std::exception& e) {
+            qCWarning(lcApp) << "simulator: the ingredient database was not read:" << e.what();
+            break;
+        }
+        if (!(conc > 0) && !water) continue;
+        SimBottle bottle;
+        bottle.number = b;
+        bottle.contentGrams = bottleGrams;
+        gantry->putBottle(b, bottle);
+        ++bottles;
+    }
+    qCInfo(lcApp) << "simulator: gantry with" << places << "taught places and" << bottles << "bottles in the rack";
+    return gantry;
+}
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+namespace qv {
+
+class GantryModel;
+class IngredientDatabase;
+class LiquidModel;
+class PlcSimulator;
+class TurntableModel;
+class UnitModel;
+struct DemoMachine;
+struct MachineTables;
+
+// The two turntables with a cup on each of their 32 places and the water
+// nozzles, added to `sim`: laid out as the demo machine teaches them, or in
+// the simulator's own layout without one.
+std::shared_ptr<TurntableModel> addSimulatedTurntables(PlcSimulator& sim, std::shared_ptr<UnitModel> units,
+                                                       std::shared_ptr<LiquidModel> liquid, const DemoMachine* demo);
+
+// The simulator's gantry laid out as the loaded settings teach the machine:
+// every taught place, the hands' approach, offset and travel height, and a
+// bottle in the rack place of every bottle the ingredient database or the
+// water-bottle groups name, each holding `bottleGrams` of solution. Called
+// once the controller has loaded its settings.
+std::unique_ptr<GantryModel> layOutSimulatedGantry(PlcSimulator& sim, std::shared_ptr<UnitModel> units,
+                                                   std::shared_ptr<LiquidModel> liquid, const MachineTables& tables,
+                                                   IngredientDatabase& ingredients, double bottleGrams);
+
+}  // namespace qv
