@@ -1,4 +1,5 @@
 #include "setup/QV09J.h"
+#include "store/SettingsLoader.h"
 
 #include "platform/Values.h"
 #include "store/MachineTables.h"
@@ -19,10 +20,6 @@ constexpr int kColumnWidth = kNumberWidth + kSecondsWidth + kGramsWidth + 120;
 constexpr int columnLeft(int n) { return 120 + ((n - 1) / kPerColumn) * kColumnWidth; }
 constexpr int rowTop(int n) { return kTop + ((n - 1) % kPerColumn) * kRowPitch; }
 constexpr int kBottomTop = kTop + kPerColumn * kRowPitch + 180;
-
-// What the shared tables hold for a calibration pair, as the settings loader derives it.
-int16_t usableSeconds(int16_t s) { return s >= 1 && s <= 100 ? s : int16_t(10); }
-float usableGrams(float g) { return g > 0 && std::isfinite(g) ? g : 58.0f; }
 
 }  // namespace
 
@@ -141,8 +138,8 @@ void QV09J::save() {
             if (changed(kFirstGramsBox - 1 + n)) r.calibrationGrams = float(valueOf(Text1[kFirstGramsBox - 1 + n].text()));
             store.bottleCal.bottleCalBuffer = r;
             store.bottleCal.accessBottleCalFile(2, rec);
-            tables.bottleCalSeconds[n] = usableSeconds(r.calibrationSeconds);
-            tables.bottleCalGrams[n] = usableGrams(r.calibrationGrams);
+            tables.bottleCalSeconds[n] = usableCalibrationSeconds(r.calibrationSeconds);
+            tables.bottleCalGrams[n] = usableCalibrationGrams(r.calibrationGrams);
             ++written;
         } catch (const std::exception& e) {
             const QString done = written == 0 ? QStringLiteral("No bottle was written")

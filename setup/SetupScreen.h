@@ -113,7 +113,7 @@ protected:
     virtual void Form_Unload() {}
 
     // The design of a code box: asterisks for what is typed.
-    static ControlSpec codeBox(const ControlSpec& spec) { return spec.withPasswordChar(QLatin1Char('*')); }
+    static ControlSpec codeBox(const ControlSpec& design) { return design.withPasswordChar(QLatin1Char('*')); }
 
     // Boxes and the reactions to a refused entry.
     TextBox& box(int index) const;

@@ -235,6 +235,10 @@ SettingsLoaderSources loaderSources(SettingsDatabase& settings, IngredientDataba
         }};
 }
 
+int16_t usableCalibrationSeconds(int16_t seconds) { return seconds < 1 || seconds > 100 ? int16_t(10) : seconds; }
+
+float usableCalibrationGrams(float grams) { return !(grams > 0) || !std::isfinite(grams) ? 58.0f : grams; }
+
 void loadMachineSettings(MachineTables& t, SettingsLoaderSources& s) {
     Reader rd(s.settings);
 
@@ -260,8 +264,8 @@ void loadMachineSettings(MachineTables& t, SettingsLoaderSources& s) {
         int16_t seconds = 0;
         float grams = 0;
         if (s.bottleCalibration) s.bottleCalibration(p, seconds, grams);
-        t.bottleCalSeconds[p] = seconds < 1 || seconds > 100 ? int16_t(10) : seconds;
-        t.bottleCalGrams[p] = !(grams > 0) || !std::isfinite(grams) ? 58.0f : grams;
+        t.bottleCalSeconds[p] = usableCalibrationSeconds(seconds);
+        t.bottleCalGrams[p] = usableCalibrationGrams(grams);
     }
 
     t.plcWriteMailbox[22] = int16_t(rd.whole(kGeneralFile, general::kStirringTime, 2));

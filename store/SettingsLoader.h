@@ -28,4 +28,9 @@ SettingsLoaderSources loaderSources(SettingsDatabase& settings, IngredientDataba
 // tables, with their clamps and defaults. Never yields.
 void loadMachineSettings(MachineTables& t, SettingsLoaderSources& sources);
 
+// What the shared per-bottle tables hold for a stored calibration pair:
+// seconds outside 1..100 take 10, grams not above 0 (or not finite) 58.
+int16_t usableCalibrationSeconds(int16_t seconds);
+float usableCalibrationGrams(float grams);
+
 }  // namespace qv
