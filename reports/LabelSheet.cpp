@@ -20,11 +20,12 @@ QString pointAligned(double value) {
     return field.leftJustified(std::max<qsizetype>(10, field.size()), ' ');
 }
 
-void ppkkkk(Printer& p, const LabelLayoutValues& e, const LabelContent& l, int16_t bottleColumnX, double x0,
-            double y0) {
-    p.setFontSize(std::clamp<int>(e[23], 6, 36));
+LabelDrawing labelDrawing(const LabelLayoutValues& e, const LabelContent& l, int16_t bottleColumnX, double x0,
+                          double y0) {
+    LabelDrawing d;
+    d.fontSize = std::clamp<int>(e[23], 6, 36);
     auto item = [&](double x, double y, const QString& text) {
-        if (x != 0 && y != 0) p.printAt(x0 + x, y0 + y, text);
+        if (x != 0 && y != 0) d.texts.push_back({x0 + x, y0 + y, text});
     };
     item(e[40], e[41], QStringLiteral("No. ") + l.monthKey.trimmed() + QString::fromLatin1(formatPicture(double(l.record), "#####0")));
     for (int k = 0; k < 7; ++k) item(e[26 + 2 * k], e[27 + 2 * k], l.titles[size_t(k)].trimmed());
@@ -40,7 +41,7 @@ void ppkkkk(Printer& p, const LabelLayoutValues& e, const LabelContent& l, int16
         const LabelContent::Line& line = l.lines[size_t(i - 1)];
         if (line.code.trimmed().isEmpty() || !(line.amount > 0)) continue;
         auto column = [&](double x, const QString& text) {
-            if (x > 0) p.printAt(x0 + x + offset, y0 + y, text);
+            if (x > 0) d.texts.push_back({x0 + x + offset, y0 + y, text});
         };
         column(e[15], line.code.trimmed());
         column(e[17], pointAligned(line.amount));
@@ -52,6 +53,14 @@ void ppkkkk(Printer& p, const LabelLayoutValues& e, const LabelContent& l, int16
         column(e[52], line.solutionGrams);
         y += e[20];
     }
+    return d;
+}
+
+void ppkkkk(Printer& p, const LabelLayoutValues& e, const LabelContent& l, int16_t bottleColumnX, double x0,
+            double y0) {
+    const LabelDrawing d = labelDrawing(e, l, bottleColumnX, x0, y0);
+    p.setFontSize(d.fontSize);
+    for (const LabelDrawing::Text& t : d.texts) p.printAt(t.x, t.y, t.text);
 }
 
 void settleLabelRange(int32_t& first, int32_t& last, int32_t count) {
@@ -64,7 +73,7 @@ void settleLabelRange(int32_t& first, int32_t& last, int32_t count) {
 
 int labelSheet(Printer* printer, const LabelLayoutValues& e, const std::vector<int32_t>& records,
                const std::function<LabelContent(int32_t)>& load, int16_t bottleColumnX, bool print,
-               const std::function<void(const LabelContent&, double, double)>& preview) {
+               const std::function<void(const LabelDrawing&)>& preview) {
     const int perRow = std::clamp<int>(e[24], 1, 5);
     const int rows = std::max<int>(e[25], 1);
     double x = kOrigin, y = kOrigin;
@@ -75,7 +84,7 @@ int labelSheet(Printer* printer, const LabelLayoutValues& e, const std::vector<i
         if (pageBreakDue && printer) printer->newPage();
         pageBreakDue = false;
         const LabelContent label = load(r);
-        if (preview) preview(label, x, y);
+        if (preview) preview(labelDrawing(e, label, bottleColumnX, x, y));
         if (print && printer) ppkkkk(*printer, e, label, bottleColumnX, x, y);
         ++drawn;
         if (column < perRow) {

@@ -33,6 +33,20 @@ struct LabelContent {
 // 10000 or more widens the field instead of losing its leading digits.
 QString pointAligned(double value);
 
+// One label as it is drawn: its font size and each text where it stands on
+// the sheet (twips, the text's top left).
+struct LabelDrawing {
+    struct Text {
+        double x = 0, y = 0;
+        QString text;
+    };
+    int fontSize = 6;
+    std::vector<Text> texts;
+};
+
+// The label with its origin at (x, y), from the layout values read at draw time.
+LabelDrawing labelDrawing(const LabelLayoutValues& layout, const LabelContent& label, int16_t bottleColumnX, double x,
+                          double y);
 // Draws one label with its origin at (x, y).
 void ppkkkk(Printer& printer, const LabelLayoutValues& layout, const LabelContent& label, int16_t bottleColumnX,
             double x, double y);
@@ -43,10 +57,11 @@ void settleLabelRange(int32_t& first, int32_t& last, int32_t count);
 
 // Places the labels of the records in rows and columns from (300, 300):
 // a preview stops when the first page is full, a print run goes on to new
-// pages (none left blank at the end). `load` gives a record's label; returns
-// the number of labels drawn.
+// pages (none left blank at the end) and ends the document. `load` gives a
+// record's label, `preview` receives each label drawn; returns the number of
+// labels drawn.
 int labelSheet(Printer* printer, const LabelLayoutValues& layout, const std::vector<int32_t>& records,
                const std::function<LabelContent(int32_t)>& load, int16_t bottleColumnX, bool print,
-               const std::function<void(const LabelContent&, double, double)>& preview = {});
+               const std::function<void(const LabelDrawing&)>& preview = {});
 
 }  // namespace qv

@@ -5,11 +5,13 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qv {
 
 class pp88;
+class Printer;
 
 // The cells the history browser and the technician picker share: the month
 // key with the day handed back ("yymm" + "dd" + two blanks; blanks = no
@@ -29,22 +31,23 @@ struct HistoryReportRequest {
     std::vector<QByteArray> batchMonthKeys;
 };
 
-// The browser's printing, label layouts and job slots, which other work
-// provides. Until it does, the printing calls say that printing is not
-// available and the others do nothing.
+// The browser's printing and job slots, which other work provides. Until it
+// does, the printing calls say that printing is not available and the others
+// do nothing.
 class HistoryBrowserHooks {
 public:
     virtual ~HistoryBrowserHooks() = default;
-    // The full-page printout of a record of the month shown.
-    virtual void printRecordPage(pp88& screen, int32_t record);
-    // The label sheet: preview (print false) or print of the range or the multi-selection.
-    virtual void labelSheet(pp88& screen, bool print);
-    // Hides the label preview.
-    virtual void hidePreview(pp88& screen) { (void)screen; }
+    // The full-page printout of a record of a month.
+    virtual void printRecordPage(pp88& screen, int32_t record, const QByteArray& monthKey);
     virtual void printHistoryReport(pp88& screen, const HistoryReportRequest& request);
-    // Label layout index (0..7) picked, or the layout saved.
-    virtual void selectLayout(pp88& screen, int index) { (void)screen, (void)index; }
-    virtual void saveLayout(pp88& screen) { (void)screen; }
+    // A print job on the paper set up for labels; nullptr when there is
+    // nowhere to print (the operator has been told why).
+    virtual std::unique_ptr<Printer> openPrintJob(pp88& screen, const QString& documentName);
+    // The label stock for the later jobs; false when the size is refused.
+    virtual bool setPrinterPaper(int32_t orientation, int16_t paperLength, int16_t paperWidth) {
+        (void)orientation, (void)paperLength, (void)paperWidth;
+        return false;
+    }
     // The job slots: their timer state reset at the first activation, then the timer started.
     virtual void resetJobSlots(pp88& screen) { (void)screen; }
     virtual void startJobSlotTimer(pp88& screen) { (void)screen; }

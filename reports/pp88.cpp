@@ -31,7 +31,7 @@ QString fallbackText(int16_t n) {
     case pp88::kKillFailed: return QStringLiteral("The history of the month could not be deleted completely.");
     case pp88::kTestRecordFailed: return QStringLiteral("The test record could not be written.");
     case pp88::kScanFailed: return QStringLiteral("The search of the month ended on an error.");
-    default: return QString();
+    default: return pp88::printingFallbackText(n);
     }
 }
 
@@ -43,7 +43,7 @@ pp88::pp88(WindowManager& windows, const ReportServices& services)
       hooks_(services.hooks),
       history_(services.setup.store.root, services.setup.clock, services.setup.tables) {
     usePattern({.boxes = &Text2, .buttons = &Command1, .lastBoxes = {51}, .lastEnter = LastEnter::FirstBox,
-                .saveButton = 8, .endButton = 4, .codeUnlocks = {}});
+                .keepsOldText = true, .saveButton = 8, .endButton = 4, .codeUnlocks = {}});
     onLoad([this] { Form_Load(); });
     onActivate([this] { Form_Activate(); });
     Command1.onClick([this](int i) { Command1_Click(i); });
@@ -57,6 +57,7 @@ pp88::pp88(WindowManager& windows, const ReportServices& services)
     Label15.onClick([this](int i) { Label15_Click(i); });
     Label19.onClick([this](int i) { Label19_Click(i); });
     ScanTimer.onTimer([this] { runner_.slice(); });
+    connectLabelPanel();
     runner_.failed = [this](const QString& why) { report(text(kScanFailed) + QStringLiteral(" (") + why + QLatin1Char(')')); };
 }
 
@@ -103,11 +104,10 @@ void pp88::Form_Activate() {
     if (firstActivationDone != 0) return;
     firstActivationDone = 1;
     Command1_Click(12);
-    hooks_.hidePreview(*this);
-    previewShown = 0;
+    PUTPP(1);
     hooks_.resetJobSlots(*this);
     pvbvb();
-    hooks_.selectLayout(*this, 0);
+    Label10_Click(0);
     const int year = clock.parts().year;
     for (int i = 0; i < 10; ++i) Label12[i].setCaption(pic(year - 9 + i, "0000"));
     Label12_Click(9);
@@ -148,8 +148,7 @@ void pp88::Command1_Click(int index) {
     case 3: writeTestRecord(); break;
     case 4:
         if (previewShown == 1) {
-            hooks_.hidePreview(*this);
-            previewShown = 0;
+            PUTPP(1);
         } else {
             unload();
         }
@@ -157,16 +156,18 @@ void pp88::Command1_Click(int index) {
     case 5: killMonth(); break;
     case 6:
         labelPrintFlag = 0;
-        hooks_.labelSheet(*this, false);
+        PUTPP(0);
         break;
     case 7:
         Command1[7].setEnabled(false);
         labelPrintFlag = 1;
-        hooks_.labelSheet(*this, true);
-        Text2[43].setText(QString());
-        Text2[44].setText(QString());
+        // A sheet that did not go out keeps its range for the next try.
+        if (PUTPP(0)) {
+            Text2[43].setText(QString());
+            Text2[44].setText(QString());
+        }
         break;
-    case 8: hooks_.saveLayout(*this); break;
+    case 8: lisepp(2); break;
     case 9: printReport(); break;
     case 10: addToBatch(); break;
     case 11:
@@ -177,7 +178,7 @@ void pp88::Command1_Click(int index) {
         break;
     case 12: clearBatch(); break;
     case 13:
-        hooks_.printRecordPage(*this, shownRecord);
+        hooks_.printRecordPage(*this, pageRecord_, pageMonthKey_);
         Command1[13].setEnabled(false);
         break;
     default: break;
@@ -369,14 +370,14 @@ void pp88::clearBatch() {
 void pp88::printReport() {
     Command1[9].setEnabled(false);
     Command1[10].setEnabled(false);
-    const int32_t count = countOfMonth();
+    // The report settles the range and the font size itself.
     HistoryReportRequest req;
-    req.first = std::clamp(wholeValue(Text2[43].text()), 0, count);
-    req.last = std::clamp(wholeValue(Text2[44].text()), 0, count);
-    req.year = std::clamp(wholeValue(QString::fromLatin1(browserYear)), 0, 9999);
+    req.first = wholeValue(Text2[43].text());
+    req.last = wholeValue(Text2[44].text());
+    req.year = wholeValue(QString::fromLatin1(browserYear));
     req.month = browserMonth;
     const double size = valueOf(Text2[48].text());
-    req.fontSize = std::isfinite(size) ? std::clamp(size, 0.0, 24.0) : 0.0;
+    req.fontSize = std::isfinite(size) ? size : 0.0;
     reportBatchRecords[0] = reportBatchCount;
     req.batchRecords.assign(reportBatchRecords.begin(), reportBatchRecords.end());
     req.batchMonthKeys.assign(reportBatchMonthKeys.begin(), reportBatchMonthKeys.end());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "reports/HistoryScans.h"
+#include "reports/LabelLayoutPanel.h"
+#include "reports/LabelSheet.h"
 #include "reports/ReportServices.h"
 #include "reports/ScanRunner.h"
 #include "setup/SetupScreen.h"
@@ -133,6 +135,43 @@ public:
     // Message n, or the English text when the message file has none.
     QString text(int16_t n);
 
+    // ---- label layouts and label sheets (pp88_Labels.cpp) --------------------
+    void Label10_Click(int index);
+    void Picture1_Click();
+    // Layout layoutNumber of the layout file: s = 1 loads it into the boxes,
+    // any other s saves the boxes (refused, with the boxes marked, when a
+    // value does not fit).
+    void lisepp(int16_t s);
+    // s = 1 hides the label preview; s = 0 draws the label sheet of the range
+    // or the multi-selection into the preview and, when labelPrintFlag is 1,
+    // prints it. Returns whether a print run went to the printer.
+    bool PUTPP(int16_t s);
+    // The editing of every box Text2: emptied on entry, given back when left
+    // blank, Enter and Up move between the layout boxes.
+    void boxGotFocus(int index) override;
+    void boxKeyPress(int index, int& key) override;
+    void boxLostFocus(int index) override;
+
+    LabelArray Label10{*this, QStringLiteral("Label10")};
+    // The label preview; designed last, so that it lies over the screen.
+    PictureBoxArray Picture1{*this, QStringLiteral("Picture1")};
+
+    // Printing texts.
+    enum PrintingText : int16_t {
+        kNoPrinter = 3400,
+        kPrinterMissing = 3401,
+        kPdfFolderMissing = 3402,
+        kJobNotStarted = 3403,
+        kPrintFailed = 3404,
+        kLayoutRefused = 3405,
+        kLayoutFileFailed = 3406,
+        kStockRefused = 3407,
+        kReportEmpty = 3408,
+        kReportUnreadable = 3409,
+    };
+    static QString printingFallbackText(int16_t n);
+    // ---- end of label layouts and label sheets -------------------------------
+
 protected:
     void design() override;
     void checkEntry(int index, const QString& s) override;
@@ -162,6 +201,24 @@ private:
     void startEvaluation(std::unique_ptr<HistoryScan> scan, int32_t count, const std::function<void(HistoryScan&)>& done);
 
     friend class PrintingHooks;  // prints from the screen's store, clock and tables
+
+    // ---- label layouts and label sheets (pp88_Labels.cpp) --------------------
+    void designLabelPanel();
+    void connectLabelPanel();
+    LayoutBoxes boxTexts() const;
+    void markLayoutBoxes(const std::vector<int>& bad);
+    // The label of record r as the detail panel shows it (PRINTS2 loads it);
+    // the solution grams only when the layout prints them.
+    LabelContent panelLabel(int32_t r, BottleChoiceCache& choice, bool grams);
+    // The layout as it was read, for the elements no box edits.
+    LabelLayoutRecord loadedLayout_;
+    // What the preview shows: the labels of the sheet's first page.
+    std::vector<LabelDrawing> preview_;
+    // The record the full-page printout prints: the one last read into the
+    // panel, with the month it was read from.
+    int32_t pageRecord_ = 0;
+    QByteArray pageMonthKey_;
+    // ---- end of label layouts and label sheets -------------------------------
 
     HistoryHandBack& handBack_;
     HistoryBrowserHooks& hooks_;

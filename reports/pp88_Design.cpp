@@ -125,6 +125,11 @@ void pp88::design() {
     // Below the design height.
     Command1.create(3, ControlSpec::at(7200, 10800, 1600, 450).withCaption(QStringLiteral("test save")));
     Command1.create(5, ControlSpec::at(9000, 10800, 1200, 450).withCaption(QStringLiteral("KILL")));
+
+    // ---- label layouts and label sheets: the layout panel beyond the design
+    // width, the preview over the whole screen (keep it the last control).
+    designLabelPanel();
+    // ---- end of label layouts and label sheets
 }
 
 }  // namespace qv

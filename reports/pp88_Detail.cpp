@@ -34,6 +34,8 @@ void pp88::PRINTS2(int32_t rec) {
         Label1[1].setCaption(text(kUnreadable));
         return;
     }
+    pageRecord_ = rec;
+    pageMonthKey_ = browserMonthKey;
     bool anyLine = false;
     for (int i = 0; i < 15; ++i) anyLine = showLine(i) || anyLine;
     float price = 0;

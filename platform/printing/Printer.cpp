@@ -62,6 +62,7 @@ bool Printer::begin() {
         const QPrinterInfo info = target_.printerName.isEmpty() ? QPrinterInfo::defaultPrinter()
                                                                 : QPrinterInfo::printerInfo(target_.printerName);
         if (info.isNull()) {
+            failure_ = target_.printerName.isEmpty() ? PrintFailure::NoPrinter : PrintFailure::PrinterMissing;
             error_ = target_.printerName.isEmpty()
                          ? QStringLiteral("No printer is set up on this machine and no PDF folder is configured.")
                          : QStringLiteral("The printer \"%1\" is not available.").arg(target_.printerName);
@@ -71,6 +72,7 @@ bool Printer::begin() {
     } else {
         QDir dir(target_.pdfFolder);
         if (!dir.mkpath(".")) {
+            failure_ = PrintFailure::PdfFolder;
             error_ = QStringLiteral("The PDF folder \"%1\" cannot be created.").arg(target_.pdfFolder);
             return false;
         }
@@ -93,6 +95,7 @@ bool Printer::begin() {
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         painter_.reset();
+        failure_ = PrintFailure::NotStarted;
         error_ = QStringLiteral("The print job could not be started.");
         return false;
     }
@@ -163,7 +166,10 @@ bool Printer::endDoc() {
     if (!painter_) return false;
     const bool ok = painter_->end();
     painter_.reset();
-    if (!ok) error_ = QStringLiteral("The printer reported a failure.");
+    if (!ok) {
+        failure_ = PrintFailure::Failed;
+        error_ = QStringLiteral("The printer reported a failure.");
+    }
     return ok;
 }
 

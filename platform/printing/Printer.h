@@ -39,6 +39,10 @@ struct PaperSetup {
 // set-up is then left as it was.
 bool setPrinterPaper(PaperSetup& setup, int32_t orientation, int16_t paperLength, int16_t paperWidth);
 
+// Why a job did not open or did not finish; the screens tell the operator
+// in their own words.
+enum class PrintFailure { None, NoPrinter, PrinterMissing, PdfFolder, NotStarted, Failed };
+
 // One print job: fonts by name and size, bold, a current position in twips
 // (1440 per inch, from the top left corner of the paper), texts, lines, pages.
 class Printer {
@@ -52,6 +56,9 @@ public:
     bool begin();
     bool isOpen() const { return painter_ != nullptr; }
     QString error() const { return error_; }
+    PrintFailure failure() const { return failure_; }
+    // The printer named, or the PDF folder, for the operator's message.
+    QString targetName() const { return target_.pdfFolder.isEmpty() ? target_.printerName : target_.pdfFolder; }
     QString outputFile() const { return outputFile_; }
 
     void setFontName(const QString& name);
@@ -84,6 +91,7 @@ private:
     PaperSetup paper_;
     QString documentName_;
     QString error_, outputFile_;
+    PrintFailure failure_ = PrintFailure::None;
     QFont font_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;

@@ -68,7 +68,8 @@ TEST_F(Browser, OpensOnThisMonthNewestFirst) {
     EXPECT_TRUE(s.Label8[59].caption().isEmpty());
     // Row 0 is picked: its record in the panel.
     EXPECT_EQ(s.shownRecord, 25);
-    EXPECT_EQ(hooks.layouts, std::vector<int>{0});
+    EXPECT_EQ(s.layoutNumber, 1);
+    EXPECT_EQ(s.Label10[0].backColor(), rgb(255, 0, 0));
     EXPECT_EQ(hooks.timerStarts, 1);
     // Both paging buttons leave a month of fewer than 60 records as it is.
     for (int b : {0, 1}) {
@@ -227,7 +228,7 @@ TEST_F(Browser, MultiSelectionTogglesAndHoldsAtMost100) {
     EXPECT_EQ(s.Label1[51].caption(), QStringLiteral("0"));
 }
 
-TEST_F(Browser, ReportBatchHolds24AndPrintingIsNotAvailableYet) {
+TEST_F(Browser, ReportBatchHolds24AndIsPrinted) {
     addCodes(40);
     pp88& s = browser();
     for (int i = 0; i < 25; ++i) {
@@ -241,13 +242,13 @@ TEST_F(Browser, ReportBatchHolds24AndPrintingIsNotAvailableYet) {
     s.Text2[44].setText(QStringLiteral("99999"));
     s.Command1_Click(9);
     ASSERT_EQ(hooks.reports.size(), 1u);
-    EXPECT_EQ(hooks.reports[0].first, 0);   // range bounds kept within the month
-    EXPECT_EQ(hooks.reports[0].last, 40);
+    EXPECT_EQ(hooks.reports[0].first, -5);  // the report settles the range
+    EXPECT_EQ(hooks.reports[0].last, 99999);
     EXPECT_EQ(hooks.reports[0].batchRecords[0], 24);
     EXPECT_EQ(hooks.reports[0].batchRecords[1], 40);
     EXPECT_EQ(hooks.reports[0].batchMonthKeys[1], "2603");
-    EXPECT_EQ(hooks.reports[0].fontSize, 24.0);  // the box is range-checked
-    EXPECT_EQ(alerts().lastText(), QStringLiteral("Printing is not available yet."));
+    EXPECT_EQ(hooks.reports[0].fontSize, 99.0);
+    EXPECT_EQ(pdfFiles().size(), 1);  // the batch, whatever the range holds
     EXPECT_EQ(s.reportBatchCount, 0);
     EXPECT_FALSE(s.Command1[10].enabled());
     s.Label7_Click(0);

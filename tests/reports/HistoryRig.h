@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/PrintingHooks.h"
 #include "reports/ReportScreens.h"
 #include "reports/ReportServices.h"
 #include "reports/namenn.h"
@@ -10,26 +11,27 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <vector>
 
 namespace qv::test {
 
-// What the browser asked of the printing and label work still to come.
-class RecordingHooks final : public HistoryBrowserHooks {
+// The browser's printing to PDF files in a folder, and what it was asked.
+class RecordingHooks final : public PrintingHooks {
 public:
-    void printRecordPage(pp88& s, int32_t record) override {
+    explicit RecordingHooks(const QString& pdfFolder) : PrintingHooks({QString(), pdfFolder}) {}
+    void printRecordPage(pp88& s, int32_t record, const QByteArray& monthKey) override {
         pages.push_back(record);
-        HistoryBrowserHooks::printRecordPage(s, record);
+        PrintingHooks::printRecordPage(s, record, monthKey);
     }
     void printHistoryReport(pp88& s, const HistoryReportRequest& r) override {
         reports.push_back(r);
-        HistoryBrowserHooks::printHistoryReport(s, r);
+        PrintingHooks::printHistoryReport(s, r);
     }
-    void selectLayout(pp88&, int index) override { layouts.push_back(index); }
     void startJobSlotTimer(pp88&) override { ++timerStarts; }
     std::vector<int32_t> pages;
     std::vector<HistoryReportRequest> reports;
-    std::vector<int> layouts;
     int timerStarts = 0;
 };
 
@@ -141,7 +143,15 @@ protected:
         return out;
     }
 
-    RecordingHooks hooks;
+    // The PDF files printed, oldest first.
+    QStringList pdfFiles() const {
+        QStringList files = QDir(pdfDir.path()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+        for (QString& f : files) f = QDir(pdfDir.path()).filePath(f);
+        return files;
+    }
+
+    QTemporaryDir pdfDir;
+    RecordingHooks hooks{pdfDir.path()};
     HistoryHandBack handBack;
     ReportServices reports{services, handBack, hooks};
     MonthHistory writer{root, clock, tables};

@@ -57,11 +57,11 @@ TEST(LabelSheet, PreviewStopsAtTheFirstPageAndSelectionKeepsItsOrder) {
     for (int r = 0; r < 13; ++r) records[size_t(r)] = r + 1;
     std::vector<int32_t> shown;
     EXPECT_EQ(labelSheet(nullptr, gridLayout(), records, codeLabel, 0, false,
-                         [&](const LabelContent& l, double, double) { shown.push_back(l.record); }),
+                         [&](const LabelDrawing& d) { shown.push_back(d.texts.empty() ? 0 : d.texts.front().text.mid(1).toInt()); }),
               12);
     shown.clear();
     labelSheet(nullptr, gridLayout(), {30, 12, 45}, codeLabel, 0, false,
-               [&](const LabelContent& l, double, double) { shown.push_back(l.record); });
+               [&](const LabelDrawing& d) { shown.push_back(d.texts.empty() ? 0 : d.texts.front().text.mid(1).toInt()); });
     EXPECT_EQ(shown, (std::vector<int32_t>{30, 12, 45}));
 }
 

@@ -93,8 +93,9 @@ TEST_F(RecordPage, BlankLayoutPrintsNothing) {
 namespace qv::test {
 namespace {
 
-// The browser's button prints the record picked, read again from its month,
-// whatever the shared buffers hold by then; with no printer the operator is told.
+// The browser's button prints the record picked, read again from the month
+// it was picked in, whatever the shared buffers or the month shown hold by
+// then; with no printer the operator is told.
 class RecordPageFromBrowser : public HistoryRig {};
 
 TEST_F(RecordPageFromBrowser, PrintsThePickedRecordOrSaysWhyNot) {
@@ -104,21 +105,26 @@ TEST_F(RecordPageFromBrowser, PrintsThePickedRecordOrSaysWhyNot) {
     store.settings.writeText(settings::kPrintLayoutFile, 2, "500");
     store.settings.writeText(settings::kPrintLayoutFile, 3, "800");
     pp88& s = browser();
-    s.PRINTS2(1);
+    s.Text3[0].setText("FIRST");
+    s.Command1_Click(2);
+    finish(s);
+    ASSERT_TRUE(s.Command1[13].enabled());
     writer.lineBuffer.code = "ARCHIVED";  // another slot's result in the writer's buffers
-    QTemporaryDir pdf;
-    PrintingHooks printing({QString(), pdf.path()});
-    printing.printRecordPage(s, 1);
-    const QStringList files = QDir(pdf.path()).entryList({"*.pdf"});
-    ASSERT_EQ(files.size(), 1);
-    const PdfReadBack back(QDir(pdf.path()).filePath(files[0]));
+    s.Label13_Click(1);                   // February: no records, the panel empty
+    s.Command1_Click(13);
+    EXPECT_FALSE(s.Command1[13].enabled());
+    ASSERT_EQ(pdfFiles().size(), 1);
+    const PdfReadBack back(pdfFiles()[0]);
     ASSERT_NE(back.find("FIRST"), nullptr);
     EXPECT_NEAR(back.find("FIRST")->x, 500, 20);
+    EXPECT_NEAR(back.find("FIRST")->y, 800, 20);
 
-    PrintingHooks nowhere({QStringLiteral("no such printer"), QString()});
+    hooks.setTarget({QStringLiteral("no such printer"), QString()});
     wm.recordedAlerts().clear();
-    nowhere.printRecordPage(s, 1);
+    s.Command1[13].setEnabled(true);
+    s.Command1_Click(13);
     EXPECT_TRUE(wm.recordedAlerts().lastText().contains("not available")) << wm.recordedAlerts().lastText().toStdString();
+    EXPECT_EQ(pdfFiles().size(), 1);
 }
 
 }  // namespace
