@@ -153,8 +153,6 @@ public:
     void boxLostFocus(int index) override;
 
     LabelArray Label10{*this, QStringLiteral("Label10")};
-    // The label preview; designed last, so that it lies over the screen.
-    PictureBoxArray Picture1{*this, QStringLiteral("Picture1")};
 
     // Printing texts.
     enum PrintingText : int16_t {
@@ -226,6 +224,11 @@ private:
     ScanRunner runner_{ScanTimer};
     // The amounts of the panel's lines, which the price is computed from.
     std::array<float, 15> shownAmounts_{};
+
+public:
+    // The label preview. The view stacks arrays in the order they are
+    // declared: keep it the last, so that it lies over every other control.
+    PictureBoxArray Picture1{*this, QStringLiteral("Picture1")};
 };
 
 }  // namespace qv

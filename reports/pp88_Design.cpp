@@ -127,7 +127,7 @@ void pp88::design() {
     Command1.create(5, ControlSpec::at(9000, 10800, 1200, 450).withCaption(QStringLiteral("KILL")));
 
     // ---- label layouts and label sheets: the layout panel beyond the design
-    // width, the preview over the whole screen (keep it the last control).
+    // width, and the preview.
     designLabelPanel();
     // ---- end of label layouts and label sheets
 }
