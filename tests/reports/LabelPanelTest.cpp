@@ -13,6 +13,21 @@ namespace {
 
 constexpr double kPoint = 20;
 
+// A text expected on a page at (x, y) twips; x 0 = anywhere on the line.
+struct Placed {
+    const char* text;
+    int page;
+    double x, y;
+};
+void expectPlaced(const PdfReadBack& pdf, std::initializer_list<Placed> texts) {
+    for (const Placed& c : texts) {
+        const auto* w = pdf.find(QString::fromLatin1(c.text), c.page);
+        ASSERT_NE(w, nullptr) << c.text;
+        if (c.x > 0) EXPECT_NEAR(w->x, c.x, kPoint) << c.text;
+        EXPECT_NEAR(w->y, c.y, kPoint) << c.text;
+    }
+}
+
 class LabelPanel : public HistoryRig {
 protected:
     // Records R1..Rn, each with one dispensed line.
@@ -149,19 +164,8 @@ TEST_F(LabelPanel, RangePrintedAcrossAPageBreakOnTheLabelStock) {
     EXPECT_EQ(pdf.pages, 2);
     EXPECT_NEAR(pdf.widthTwips, 100 / 25.4 * 1440, kPoint);
     EXPECT_NEAR(pdf.heightTwips, 150 / 25.4 * 1440, kPoint);
-    struct Case {
-        const char* text;
-        int page;
-        double x, y;
-    };
-    for (const Case& c : {Case{"R1", 1, 400, 400}, Case{"R2", 1, 4400, 400}, Case{"R3", 1, 400, 3400},
-                          Case{"R4", 1, 4400, 3400}, Case{"R5", 2, 400, 400}, Case{"No.", 2, 400, 1300},
-                          Case{"RED1", 2, 400, 800}, Case{"26035", 2, 0, 1300}}) {
-        const auto* w = pdf.find(QString::fromLatin1(c.text), c.page);
-        ASSERT_NE(w, nullptr) << c.text;
-        if (c.x > 0) EXPECT_NEAR(w->x, c.x, kPoint) << c.text;
-        EXPECT_NEAR(w->y, c.y, kPoint) << c.text;
-    }
+    expectPlaced(pdf, {{"R1", 1, 400, 400}, {"R2", 1, 4400, 400}, {"R3", 1, 400, 3400}, {"R4", 1, 4400, 3400},
+                       {"R5", 2, 400, 400}, {"No.", 2, 400, 1300}, {"RED1", 2, 400, 800}, {"26035", 2, 0, 1300}});
     // The amount stands on its decimal point: three blanks before 7.5 in its field.
     const auto* amount = pdf.find("7.5", 2);
     ASSERT_NE(amount, nullptr);
@@ -184,18 +188,8 @@ TEST_F(LabelPanel, MultiSelectionInPickingOrderAcrossAPageBreak) {
     const PdfReadBack pdf(pdfFiles()[0]);
     EXPECT_EQ(pdf.pages, 2);
     EXPECT_NEAR(pdf.widthTwips, 210 / 25.4 * 1440, kPoint);  // no label stock set: the paper as it was
-    struct Case {
-        const char* text;
-        int page;
-        double x, y;
-    };
-    for (const Case& c : {Case{"R6", 1, 400, 400}, Case{"R2", 1, 4400, 400}, Case{"R5", 1, 400, 3400},
-                          Case{"R1", 1, 4400, 3400}, Case{"R3", 2, 400, 400}}) {
-        const auto* w = pdf.find(QString::fromLatin1(c.text), c.page);
-        ASSERT_NE(w, nullptr) << c.text;
-        EXPECT_NEAR(w->x, c.x, kPoint) << c.text;
-        EXPECT_NEAR(w->y, c.y, kPoint) << c.text;
-    }
+    expectPlaced(pdf, {{"R6", 1, 400, 400}, {"R2", 1, 4400, 400}, {"R5", 1, 400, 3400}, {"R1", 1, 4400, 3400},
+                       {"R3", 2, 400, 400}});
     EXPECT_EQ(s.shownRecord, 3);  // the panel shows the last label drawn
 }
 
