@@ -44,6 +44,15 @@ TEST(HistoryReportBlock, LinesDateAndSize) {
     EXPECT_EQ(block.size(), 8u);
     EXPECT_EQ(block[1].left(10), "2026-03-14");
 
+    // Garbage amounts are not dispensed lines; a huge one keeps its digits up to the kind.
+    LineRecord garbage = recordWith(3);
+    garbage.amounts[0] = "xx!?......";
+    garbage.amounts[1] = "nan       ";
+    garbage.amounts[2] = "9999999999";
+    block = reportBlock(&garbage, nullptr);
+    EXPECT_EQ(block[1].left(22), "I3          9999999999");
+    EXPECT_EQ(block[2].left(10), "2026-03-14");
+
     LineRecord longCode = recordWith(1);
     longCode.ingredientCodes[0] = "ABCDEFGHIJKLMNOP";
     EXPECT_EQ(reportBlock(&longCode, nullptr)[1].left(22), "ABCDEFGHIJKL0.5000    ");
