@@ -86,7 +86,7 @@ std::vector<QByteArray> reportBlock(const LineRecord* left, const LineRecord* ri
 }
 
 std::vector<QString> printHistoryReport(Printer& p, MonthHistory& history, const std::vector<ReportPair>& pairs,
-                                        float fontSize, const QString& unreadable) {
+                                        double fontSize, const QString& unreadable) {
     if (!(fontSize >= 5 && fontSize <= 24)) fontSize = 8;
     std::vector<QString> failed;
     p.setFontName(QString::fromLatin1(kReportFont));

@@ -43,6 +43,6 @@ constexpr const char* kReportFont = "DejaVu Sans Mono";
 // document. A side whose record cannot be read prints its number and
 // `unreadable`; those sides are returned ("record/month").
 std::vector<QString> printHistoryReport(Printer& printer, MonthHistory& history, const std::vector<ReportPair>& pairs,
-                                        float fontSize, const QString& unreadable);
+                                        double fontSize, const QString& unreadable);
 
 }  // namespace qv

@@ -74,10 +74,10 @@ void PrintingHooks::printHistoryReport(pp88& screen, const HistoryReportRequest&
             screen.report(screen.text(pp88::kReportEmpty));
             return;
         }
-        // A sheet of the system's standard size, whatever the label stock is.
+        // A4 portrait, whatever the label stock is.
         const auto printer = open(screen, PaperSetup{}, QStringLiteral("history report"));
         if (!printer) return;
-        const auto failed = qv::printHistoryReport(*printer, history, pairs, float(r.fontSize), screen.text(pp88::kUnreadable));
+        const auto failed = qv::printHistoryReport(*printer, history, pairs, r.fontSize, screen.text(pp88::kUnreadable));
         finish(screen, *printer);
         if (!failed.empty()) screen.report(screen.text(pp88::kReportUnreadable).arg(QStringList(failed.begin(), failed.end()).join(QStringLiteral(", "))));
     } catch (const std::exception& e) {
