@@ -1,0 +1,81 @@
+#include "setup/ValveTimeTest.h"
+
+#include "platform/Values.h"
+#include "store/MachineTables.h"
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+QString pic(float v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
+
+}  // namespace
+
+int ValveTimeTest::bandColour(float spread) {
+    if (spread <= kFirstBand) return testpanel::kWhite;
+    if (spread <= kSecondBand) return testpanel::kLightCyan;
+    if (spread <= kThirdBand) return testpanel::kYellow;
+    return testpanel::kLightRed;
+}
+
+void ValveTimeTest::valveTimeTestStep(int c) {
+    if (c < 1 || c > testpanel::kChannels) return;
+    switch (int(ch(c).state)) {
+    case int(ChannelTest::kStarting): start(c); break;
+    case int(ChannelTest::kSettling): settle(c); break;
+    case int(ChannelTest::kValveTimed): weigh(c); break;
+    default: break;
+    }
+}
+
+void ValveTimeTest::start(int c) {
+    resetBalanceReadings(t_, c);
+    clearColumn(c);
+    ch(c).stepTime = now();
+    ch(c).state = ChannelTest::kSettling;
+}
+
+void ValveTimeTest::settle(int c) {
+    ChannelTest& x = ch(c);
+    if (!(elapsed(c) > kSettleWait)) return waitFor(c, 3352, "Waits for balance %1 to come to rest (%2 s)", c);
+    if (!stable(c)) return waitForBalance(c);
+    if (stationHolds(c)) return;
+    x.repetition += 1;
+    if (x.repetition > testpanel::kRows) return end(c);
+    x.readingBefore = reading(c);
+    t_.outputTimers[testpanel::channelOutput(c)] = float(leadingValue(view_.shownTestValue().toLatin1()));
+    resetBalanceReadings(t_, c);
+    x.state = ChannelTest::kValveTimed;
+    x.stepTime = now();
+    noWait(c);
+}
+
+void ValveTimeTest::weigh(int c) {
+    using K = ChannelTestView::Cell;
+    ChannelTest& x = ch(c);
+    if (!(elapsed(c) > kSettleWait)) return waitFor(c, 3353, "Waits for the shot of valve %1 to run (%2 s)", testpanel::channelOutput(c));
+    const int r = int(x.repetition);
+    if (r < 1 || r > testpanel::kRows) return end(c);  // not a row this test wrote
+    if (!std::isfinite(reading(c))) return waitForBalance(c);
+    const float amount = x.readingBefore - reading(c);
+    view_.setCell(K::Amount, c, r, pic(amount, "##0.00"));
+    if (r > 1) {
+        const float spread = std::fabs(amount - x.previousAmount);
+        const int colour = bandColour(spread);
+        view_.setCell(K::Middle, c, r, pic(spread, "##0.00"));
+        view_.setCellFore(K::Middle, c, r, colour);
+        view_.setCell(K::Result, c, r, pic(reading(c), "##0.00#"));
+    }
+    const int output = testpanel::channelOutput(c);
+    if (t_.outputTimers[t_.outputCount + output] > 0)
+        return waitFor(c, 3354, "Waits for valve %1 to close (%2 s)", output);
+    if (!stable(c)) return waitForBalance(c);
+    x.previousAmount = amount;
+    resetBalanceReadings(t_, c);
+    x.state = ChannelTest::kSettling;
+    noWait(c);
+}
+
+}  // namespace qv
