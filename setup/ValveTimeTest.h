@@ -12,8 +12,8 @@ namespace qv {
 //
 // The test has no time limit: it waits for the technician's balance and
 // valve and says on the channel's notice line what it waits for. It opens
-// no valve while the channel's station runs or has a dose the panel did not
-// post (it waits for that too).
+// no valve while a dose runs on the channel's row, nor while the channel's
+// station runs or has a dose the panel did not post (it waits for these too).
 class ValveTimeTest : public ChannelTestBase {
 public:
     using ChannelTestBase::ChannelTestBase;
