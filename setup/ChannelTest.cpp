@@ -15,6 +15,23 @@ QString PanelTexts::operator()(int16_t n, const char* fallback) {
     return read_[n] = messageOr(messages_, n, fallback);
 }
 
+int testpanel::band(float v, const float (&bounds)[3], const int (&colours)[4]) {
+    for (int k = 0; k < 3; ++k)
+        if (v <= bounds[k]) return colours[k];
+    return colours[3];
+}
+
+void ChannelTestBase::stepChannel(int c, float third) {
+    if (c < 1 || c > testpanel::kChannels) return;
+    const float state = ch(c).state;
+    if (state == ChannelTest::kStarting)
+        start(c);
+    else if (state == ChannelTest::kSettling)
+        settle(c);
+    else if (state == third)
+        afterPost(c);
+}
+
 float ChannelTestBase::now() const { return clock_.secondsSinceMidnight(); }
 
 float ChannelTestBase::elapsed(int c) { return std::fabs(now() - ch(c).stepTime); }
@@ -41,6 +58,12 @@ void ChannelTestBase::end(int c) {
     x.repetition = 0;
     view_.setHeaderBack(c, testpanel::kBlack);
     x.active = 0;
+    noWait(c);
+}
+
+void ChannelTestBase::moveTo(int c, float state) {
+    ch(c).state = state;
+    ch(c).stepTime = now();
     noWait(c);
 }
 

@@ -39,6 +39,11 @@ constexpr int channelOutput(int c) { return c == 1 ? 1 : c == 2 ? 2 : c == 3 ? 5
 // Station 1 has channels 1-2, station 2 channels 3-4.
 constexpr int stationOf(int c) { return c <= 2 ? 1 : 2; }
 
+// Which of four colour bands v falls in: up to `bounds`[0] the first colour,
+// up to [1] the second, up to [2] the third, above it the fourth. Compared
+// in single precision.
+int band(float v, const float (&bounds)[3], const int (&colours)[4]);
+
 // Index of row r (1..45) of column c (1..4) in the grid's cell arrays.
 constexpr int gridIndex(int c, int r) { return (c - 1) * kRows + (r - 1); }
 
@@ -88,7 +93,16 @@ public:
                     PanelTexts& texts, ChannelTestView& view)
         : channels_(channels), t_(tables), clock_(clock), text_(texts), view_(view) {}
 
+    virtual ~ChannelTestBase() = default;
+
 protected:
+    // One step of channel c (1..4): the handler of its state; `third` is the
+    // test's state after a shot or dose is posted.
+    void stepChannel(int c, float third);
+    virtual void start(int c) = 0;
+    virtual void settle(int c) = 0;
+    virtual void afterPost(int c) = 0;
+
     ChannelTest& ch(int c) { return channels_[c]; }
     float now() const;
     float elapsed(int c);
@@ -97,6 +111,8 @@ protected:
     // Empties the grid column c and paints Label3 black and Label2 light cyan.
     void clearColumn(int c);
     void end(int c);
+    // Channel c goes to `state`, its step time now, and waits for nothing.
+    void moveTo(int c, float state);
     // Notices of what channel c waits for, with the time since its last step.
     void waitFor(int c, int16_t message, const char* fallback, int argument);
     void waitForBalance(int c);

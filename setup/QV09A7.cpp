@@ -1,6 +1,7 @@
 #include "setup/QV09A7.h"
 
 #include "platform/Values.h"
+#include "setup/BalanceLogText.h"
 #include "setup/SetupLog.h"
 #include "store/MachineTables.h"
 #include "store/Store.h"
@@ -12,6 +13,7 @@ namespace qv {
 
 namespace {
 
+using balancelog::shown;
 using testpanel::kChannels;
 using testpanel::kRows;
 
@@ -22,8 +24,6 @@ constexpr int kColumnPitch = kAmountWidth + kMiddleWidth + kResultWidth + 60;
 constexpr int kRight = kGridLeft + kChannels * kColumnPitch + 180;
 constexpr int kFormWidth = kRight + 4560;
 
-QString pic(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
-QString pic(float v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
 
 Colour statusColour(float status) {
     return status >= 0 && status <= 15 && status == std::floor(status) ? Colour(int(status)) : Colour(testpanel::kLightRed);
@@ -215,9 +215,9 @@ QString QV09A7::stationHold(int c) const {
 
 void QV09A7::Timer1_Timer() {
     for (int c = 1; c <= kChannels; ++c) {
-        Label1[20 + c].setCaption(pic(channelTest[c].state, "#0"));
+        Label1[20 + c].setCaption(shown(channelTest[c].state, "#0"));
         Label& b = Label1[10 + c];
-        b.setCaption(pic(tables.balanceCell(c, balance::kReading), "####0.00#"));
+        b.setCaption(shown(tables.balanceCell(c, balance::kReading), "####0.00#"));
         b.setBackColor(statusColour(tables.balanceCell(c, balance::kStatus)));
         if (channelTest[c].active == 1) step(c);
     }
@@ -248,7 +248,7 @@ void QV09A7::Label5_Click(int index) {
     for (int i = 0; i < kValueCount; ++i) Label5[i].setBackColor(testpanel::kGrey);
     Label5[index].setBackColor(testpanel::kLightBlue);
     testValue = float(valueOf(Label5[index].caption()));
-    Label1[6].setCaption(pic(testValue, "##0.0##"));
+    Label1[6].setCaption(shown(testValue, "##0.0##"));
 }
 
 void QV09A7::Label6_Click(int index) {
@@ -335,7 +335,7 @@ void QV09A7::Label1_Click(int index) {
     case 25: {
         double n = valueOf(Label1[25].caption()) + 1;
         if (n > 4) n = 1;
-        Label1[25].setCaption(pic(n, "##0"));
+        Label1[25].setCaption(shown(n, "##0"));
         if (unlockClicks == kUnlockClicks) Command1[kSaveButton].setEnabled(true);
         break;
     }
@@ -370,8 +370,8 @@ void QV09A7::Label7_Click(int index) {
     }
     const TestPanelRecord& r = file.testPanelBuffer;
     for (int row = 1; row <= kRows; ++row) {
-        setCell(Amount, column, row, pic(r.dispensedValue(row), "##0.00"));
-        setCell(Result, column, row, pic(r.resultValue(row), "##0.00"));
+        setCell(Amount, column, row, shown(r.dispensedValue(row), "##0.00"));
+        setCell(Result, column, row, shown(r.resultValue(row), "##0.00"));
     }
 }
 

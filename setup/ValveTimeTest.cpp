@@ -1,6 +1,7 @@
 #include "setup/ValveTimeTest.h"
 
 #include "platform/Values.h"
+#include "setup/BalanceLogText.h"
 #include "store/MachineTables.h"
 
 #include <cmath>
@@ -9,32 +10,21 @@ namespace qv {
 
 namespace {
 
-QString pic(float v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
+using balancelog::shown;
 
 }  // namespace
 
 int ValveTimeTest::bandColour(float spread) {
-    if (spread <= kFirstBand) return testpanel::kWhite;
-    if (spread <= kSecondBand) return testpanel::kLightCyan;
-    if (spread <= kThirdBand) return testpanel::kYellow;
-    return testpanel::kLightRed;
+    using namespace testpanel;
+    return band(spread, {kFirstBand, kSecondBand, kThirdBand}, {kWhite, kLightCyan, kYellow, kLightRed});
 }
 
-void ValveTimeTest::valveTimeTestStep(int c) {
-    if (c < 1 || c > testpanel::kChannels) return;
-    switch (int(ch(c).state)) {
-    case int(ChannelTest::kStarting): start(c); break;
-    case int(ChannelTest::kSettling): settle(c); break;
-    case int(ChannelTest::kValveTimed): weigh(c); break;
-    default: break;
-    }
-}
+void ValveTimeTest::valveTimeTestStep(int c) { stepChannel(c, ChannelTest::kValveTimed); }
 
 void ValveTimeTest::start(int c) {
     resetBalanceReadings(t_, c);
     clearColumn(c);
-    ch(c).stepTime = now();
-    ch(c).state = ChannelTest::kSettling;
+    moveTo(c, ChannelTest::kSettling);
 }
 
 void ValveTimeTest::settle(int c) {
@@ -49,12 +39,10 @@ void ValveTimeTest::settle(int c) {
     x.readingBefore = reading(c);
     t_.outputTimers[testpanel::channelOutput(c)] = float(leadingValue(view_.shownTestValue().toLatin1()));
     resetBalanceReadings(t_, c);
-    x.state = ChannelTest::kValveTimed;
-    x.stepTime = now();
-    noWait(c);
+    moveTo(c, ChannelTest::kValveTimed);
 }
 
-void ValveTimeTest::weigh(int c) {
+void ValveTimeTest::afterPost(int c) {
     using K = ChannelTestView::Cell;
     ChannelTest& x = ch(c);
     if (!(elapsed(c) > kSettleWait)) return waitFor(c, 3353, "Waits for the shot of valve %1 to run (%2 s)", testpanel::channelOutput(c));
@@ -62,13 +50,13 @@ void ValveTimeTest::weigh(int c) {
     if (r < 1 || r > testpanel::kRows) return end(c);  // not a row this test wrote
     if (!std::isfinite(reading(c))) return waitForBalance(c);
     const float amount = x.readingBefore - reading(c);
-    view_.setCell(K::Amount, c, r, pic(amount, "##0.00"));
+    view_.setCell(K::Amount, c, r, shown(amount, "##0.00"));
     if (r > 1) {
         const float spread = std::fabs(amount - x.previousAmount);
         const int colour = bandColour(spread);
-        view_.setCell(K::Middle, c, r, pic(spread, "##0.00"));
+        view_.setCell(K::Middle, c, r, shown(spread, "##0.00"));
         view_.setCellFore(K::Middle, c, r, colour);
-        view_.setCell(K::Result, c, r, pic(reading(c), "##0.00#"));
+        view_.setCell(K::Result, c, r, shown(reading(c), "##0.00#"));
     }
     const int output = testpanel::channelOutput(c);
     if (t_.outputTimers[t_.outputCount + output] > 0)
@@ -76,6 +64,7 @@ void ValveTimeTest::weigh(int c) {
     if (!stable(c)) return waitForBalance(c);
     x.previousAmount = amount;
     resetBalanceReadings(t_, c);
+    // The step time stays: the next shot follows as soon as the balance is stable.
     x.state = ChannelTest::kSettling;
     noWait(c);
 }

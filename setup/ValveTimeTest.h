@@ -28,9 +28,10 @@ public:
     void valveTimeTestStep(int c);
 
 private:
-    void start(int c);
-    void settle(int c);
-    void weigh(int c);
+    void start(int c) override;
+    void settle(int c) override;
+    // Weighs the shot.
+    void afterPost(int c) override;
 };
 
 }  // namespace qv

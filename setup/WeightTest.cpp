@@ -1,11 +1,12 @@
 #include "setup/WeightTest.h"
 
 #include "platform/Values.h"
+#include "setup/BalanceLogText.h"
 #include "setup/SetupLog.h"
+#include "station/AnomalyReporting.h"
 #include "store/AnomalyLog.h"
 #include "store/MachineTables.h"
 
-#include <QLocale>
 #include <cmath>
 #include <exception>
 
@@ -13,23 +14,13 @@ namespace qv {
 
 namespace {
 
-QString pic(float v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
-
-// How the log keeps the balance and the valve: the first character of the
-// request cell written as a number.
-QByteArray leadingCharacter(float v) {
-    if (!std::isfinite(v)) return " ";
-    return QByteArray::number(double(v), 'g', QLocale::FloatingPointShortest).first(1);
-}
+using balancelog::shown;
 
 }  // namespace
 
 int WeightTest::bandColour(float deviation) {
-    const float d = std::fabs(deviation);
-    if (d <= kFirstBand) return testpanel::kLightCyan;
-    if (d <= kSecondBand) return testpanel::kWhite;
-    if (d <= kThirdBand) return testpanel::kYellow;
-    return testpanel::kLightRed;
+    using namespace testpanel;
+    return band(std::fabs(deviation), {kFirstBand, kSecondBand, kThirdBand}, {kLightCyan, kWhite, kYellow, kLightRed});
 }
 
 int16_t WeightTest::bottleOf(const QString& text) {
@@ -37,22 +28,12 @@ int16_t WeightTest::bottleOf(const QString& text) {
     return n >= 1 && n <= kLastBottle ? int16_t(n) : int16_t(1);
 }
 
-void WeightTest::ADCCCP(int c) {
-    if (c < 1 || c > testpanel::kChannels) return;
-    switch (int(ch(c).state)) {
-    case int(ChannelTest::kStarting): start(c); break;
-    case int(ChannelTest::kSettling): settle(c); break;
-    case int(ChannelTest::kDosePosted): judge(c); break;
-    default: break;
-    }
-}
+void WeightTest::ADCCCP(int c) { stepChannel(c, ChannelTest::kDosePosted); }
 
 void WeightTest::start(int c) {
     if (!stable(c)) return waitForBalance(c);
     clearColumn(c);
-    ch(c).stepTime = now();
-    ch(c).state = ChannelTest::kSettling;
-    noWait(c);
+    moveTo(c, ChannelTest::kSettling);
 }
 
 void WeightTest::settle(int c) {
@@ -90,28 +71,24 @@ void WeightTest::post(int c) {
     postedAt_[c] = R(dose::kStartTime);
     view_.showDosingDialog(int16_t(c));
     resetBalanceReadings(t_, c);
-    x.state = ChannelTest::kDosePosted;
-    x.stepTime = now();
-    noWait(c);
+    moveTo(c, ChannelTest::kDosePosted);
 }
 
-void WeightTest::judge(int c) {
+void WeightTest::afterPost(int c) {
     using K = ChannelTestView::Cell;
     ChannelTest& x = ch(c);
     if (!(elapsed(c) > kSettleWait)) return waitFor(c, 3356, "Waits for the dose on channel %1 to start (%2 s)", c);
     const int r = int(x.repetition);
     if (r < 1 || r > testpanel::kRows) return end(c);  // not a row this test wrote
     const auto R = [&](int k) { return t_.doseCell(c, k); };
-    view_.setCell(K::Middle, c, r, pic(R(dose::kShots), "0"));
-    view_.setCell(K::Amount, c, r, pic(R(dose::kDispensed), "##0.00"));
+    view_.setCell(K::Middle, c, r, shown(R(dose::kShots), "0"));
+    view_.setCell(K::Amount, c, r, shown(R(dose::kDispensed), "##0.00"));
     const float deviation = R(dose::kTarget) - R(dose::kDispensed);
-    view_.setCell(K::Result, c, r, pic(deviation, "##0.00"));
+    view_.setCell(K::Result, c, r, shown(deviation, "##0.00"));
     if (R(dose::kFlag) > 0) return waitFor(c, 3355, "Waits for the dose on channel %1 to end (%2 s)", c);
     if (std::fabs(deviation) > kFirstBand) DSccbt2(c);
     view_.setCellFore(K::Result, c, r, bandColour(deviation));
-    x.state = ChannelTest::kSettling;
-    x.stepTime = now();
-    noWait(c);
+    moveTo(c, ChannelTest::kSettling);
 }
 
 bool WeightTest::ownDose(int c) const {
@@ -121,21 +98,11 @@ bool WeightTest::ownDose(int c) const {
 }
 
 bool WeightTest::DSccbt2(int c) {
-    const auto R = [&](int k) { return t_.doseCell(c, k); };
     AnomalyRecord& a = anomalies_.anomalyBuffer;
     a = AnomalyRecord();
     a.ingredientCode = QByteArray("----") + QByteArray(8, ' ');
-    a.bottle = toInt16Or(R(dose::kBottle), 0);
     a.kind = "-";
-    a.balance = leadingCharacter(R(dose::kBalance));
-    a.valve = leadingCharacter(R(dose::kValve));
-    a.target = R(dose::kTarget);
-    a.shots = toInt16Or(R(dose::kShots), 0);
-    a.deviationGrams = R(dose::kTarget) - R(dose::kDispensed);
-    a.deviationPercent = a.target != 0 ? a.deviationGrams / a.target * 100.0f : 0.0f;
-    if (!std::isfinite(a.deviationPercent)) a.deviationPercent = 0;
-    a.startReading = R(dose::kStartReading);
-    a.balanceReading = reading(c);
+    fillFromDose(a, t_, rowBase(c, dose::kRowLength));
     try {
         int32_t rec = 0;
         anomalies_.accessAnomalyLog(2, rec);

@@ -48,10 +48,11 @@ public:
     bool ownDose(int c) const;
 
 private:
-    void start(int c);
-    void settle(int c);
+    void start(int c) override;
+    void settle(int c) override;
     void post(int c);
-    void judge(int c);
+    // Judges the dose when it has ended.
+    void afterPost(int c) override;
 
     AnomalyLog& anomalies_;
     const int16_t& continuous_;
