@@ -80,11 +80,23 @@ void ChannelTestBase::waitForBalance(int c) {
         waitFor(c, 3350, "Waits for balance %1 to settle (%2 s)", c);
 }
 
-bool ChannelTestBase::stationHolds(int c) {
+bool ChannelTestBase::readyForNext(int c, float wait) {
+    if (!(elapsed(c) > wait)) {
+        waitFor(c, 3352, "Waits for balance %1 to come to rest (%2 s)", c);
+        return false;
+    }
+    if (t_.doseCell(c, dose::kFlag) > 0) {
+        waitFor(c, 3355, "Waits for the dose on channel %1 to end (%2 s)", c);
+        return false;
+    }
+    if (!stable(c)) {
+        waitForBalance(c);
+        return false;
+    }
     const QString why = view_.stationHold(c);
-    if (why.isEmpty()) return false;
+    if (why.isEmpty()) return true;
     view_.showWaiting(c, text_(3360, "Waits: %1").arg(why));
-    return true;
+    return false;
 }
 
 }  // namespace qv

@@ -116,8 +116,10 @@ protected:
     // Notices of what channel c waits for, with the time since its last step.
     void waitFor(int c, int16_t message, const char* fallback, int argument);
     void waitForBalance(int c);
-    // The station hold as a wait; true when it holds.
-    bool stationHolds(int c);
+    // Whether channel c may start its next shot or dose: `wait` seconds in
+    // the state, no dose on its row (whoever posted it), its balance stable
+    // and its station free; else it says what it waits for.
+    bool readyForNext(int c, float wait);
     void noWait(int c) { view_.showWaiting(c, QString()); }
 
     Cells<ChannelTest, testpanel::kChannels>& channels_;

@@ -29,11 +29,8 @@ void ValveTimeTest::start(int c) {
 
 void ValveTimeTest::settle(int c) {
     ChannelTest& x = ch(c);
-    if (!(elapsed(c) > kSettleWait)) return waitFor(c, 3352, "Waits for balance %1 to come to rest (%2 s)", c);
-    // A dose on the channel's row (the panel's own from before a switch of tests) keeps the valve shut.
-    if (t_.doseCell(c, dose::kFlag) > 0) return waitFor(c, 3355, "Waits for the dose on channel %1 to end (%2 s)", c);
-    if (!stable(c)) return waitForBalance(c);
-    if (stationHolds(c)) return;
+    // A dose on the row (the panel's own from before a switch of tests) keeps the valve shut too.
+    if (!readyForNext(c, kSettleWait)) return;
     x.repetition += 1;
     if (x.repetition > testpanel::kRows) return end(c);
     x.readingBefore = reading(c);

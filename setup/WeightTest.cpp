@@ -38,10 +38,7 @@ void WeightTest::start(int c) {
 
 void WeightTest::settle(int c) {
     ChannelTest& x = ch(c);
-    if (!(elapsed(c) > kSettleWait)) return waitFor(c, 3352, "Waits for balance %1 to come to rest (%2 s)", c);
-    if (t_.doseCell(c, dose::kFlag) > 0) return waitFor(c, 3355, "Waits for the dose on channel %1 to end (%2 s)", c);
-    if (!stable(c)) return waitForBalance(c);
-    if (stationHolds(c)) return;
+    if (!readyForNext(c, kSettleWait)) return;
     x.repetition += 1;
     if (x.repetition > testpanel::kRows) {
         if (continuous_ != 1) return end(c);
@@ -51,7 +48,6 @@ void WeightTest::settle(int c) {
 }
 
 void WeightTest::post(int c) {
-    ChannelTest& x = ch(c);
     const auto R = [&](int k) -> float& { return t_.doseCell(c, k); };
     // The row is filled before the flag is raised that hands it to the controller.
     R(dose::kReadingBeforeShot) = reading(c);
