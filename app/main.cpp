@@ -31,6 +31,7 @@
 #include "setup/AccessCodes.h"
 #include "setup/QV09A5.h"
 #include "setup/SetupScreen.h"
+#include "setup/QV09A7.h"
 #include "setup/SetupScreens.h"
 #include "station/HiddenController.h"
 #include "station/QV09E.h"
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
         mainScreen.later.showScreen = [&](const QString& name) { screens.show(name); };
         mainScreen.later.idleMachine = [&] { qv::sendMachineIdle(plc.link(), tables, timebase); };
         qv::plugScheduledBalanceCheck(mainScreen.later, screens);
+        qv::registerTestPanel(screens, windows, {tables, store, clock, accessCodes, screens}, &mainScreen);
         mainScreen.show();
         // The simulated machine takes the build the settings name.
         if (simulatedUnits) {

@@ -11,6 +11,7 @@
 #include "setup/TeachScreens.h"
 
 #include "setup/QV09A5.h"
+#include "setup/QV09A7.h"
 #include "setup/QV09F.h"
 
 #include <memory>
@@ -40,6 +41,7 @@ void registerSetupScreens(ScreenRegistry& registry, WindowManager& windows, cons
 
     add<QV09F>(registry, QStringLiteral("QV09F"), windows, services);
     add<QV09A5>(registry, QStringLiteral("QV09A5"), windows, services);
+    registerTestPanel(registry, windows, services, nullptr);
 }
 
 }  // namespace qv

@@ -55,13 +55,9 @@ void AnomalyReporting::prererer(int16_t code, int16_t channel, int16_t bottle) {
     view_.showAnomalyBanner(kFirstBannerLabel + k, caption, kBannerLeft, kFirstBannerTop + k * kBannerPitch);
 }
 
-void AnomalyReporting::fillAnomalyRecord(AnomalyRecord& a, int R, int row) {
-    const auto cell = [&](int n) { return t_.dosingRequests[R + n]; };
-    const bool line = row >= 1 && row <= StationState::kRows;
-    a.ingredientCode = QByteArray(12, ' ');
-    if (line) a.ingredientCode = fitField(codec_.encode(state_.slotLineCode[row]), 12);
+void fillFromDose(AnomalyRecord& a, MachineTables& t, int R) {
+    const auto cell = [&](int n) { return t.dosingRequests[R + n]; };
     a.bottle = toInt16Or(cell(dose::kBottle), 0);
-    a.kind = line && state_.slotLineKind[row] == 1 ? "D" : "A";
     a.balance = firstCharacter(cell(dose::kBalance));
     a.valve = firstCharacter(cell(dose::kValve));
     a.target = cell(dose::kTarget);
@@ -73,13 +69,21 @@ void AnomalyReporting::fillAnomalyRecord(AnomalyRecord& a, int R, int row) {
     a.startReading = cell(dose::kStartReading);
     const int32_t ch = toInt32Or(cell(dose::kBalance), 0);
     const int reading = (ch - 1) * balance::kRowLength + balance::kReading;
-    if (ch >= 1 && t_.balanceBlocks.valid(reading)) {
-        a.balanceReading = t_.balanceBlocks[reading];
+    if (ch >= 1 && t.balanceBlocks.valid(reading)) {
+        a.balanceReading = t.balanceBlocks[reading];
     } else {
         a.balanceReading = 0;
         qCWarning(lcStation) << "anomaly record: request row" << R << "names balance" << ch
                              << ", which has no reading; 0 written";
     }
+}
+
+void AnomalyReporting::fillAnomalyRecord(AnomalyRecord& a, int R, int row) {
+    const bool line = row >= 1 && row <= StationState::kRows;
+    a.ingredientCode = QByteArray(12, ' ');
+    if (line) a.ingredientCode = fitField(codec_.encode(state_.slotLineCode[row]), 12);
+    a.kind = line && state_.slotLineKind[row] == 1 ? "D" : "A";
+    fillFromDose(a, t_, R);
 }
 
 bool AnomalyReporting::DSccbt2(int16_t R, int16_t stationBlock, int16_t row) {

@@ -20,6 +20,14 @@ public:
     virtual void showAnomalyBanner(int label, const QString& caption, int32_t left, int32_t top) = 0;
 };
 
+// The fields of an anomaly record that a finished dose gives, from the
+// request row with base R (in range): bottle, balance, valve, target, shots,
+// the deviation in grams and in percent of the target, the reading at the
+// start and the balance's reading now (0 for a balance the row does not name
+// rightly, logged). The code, the kind, the stamp and the reserved fields are
+// the caller's.
+void fillFromDose(AnomalyRecord& record, MachineTables& tables, int R);
+
 // The four dosing-anomaly banners and the anomaly log record of a dose that
 // missed its target.
 class AnomalyReporting {
