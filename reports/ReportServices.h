@@ -29,7 +29,7 @@ struct HistoryReportRequest {
     std::vector<QByteArray> batchMonthKeys;
 };
 
-// The browser's printing, label layouts and job slots, which other work
+// The browser's printing and label layouts, which other work
 // provides. Until it does, the printing calls say that printing is not
 // available and the others do nothing.
 class HistoryBrowserHooks {
@@ -45,9 +45,6 @@ public:
     // Label layout index (0..7) picked, or the layout saved.
     virtual void selectLayout(pp88& screen, int index) { (void)screen, (void)index; }
     virtual void saveLayout(pp88& screen) { (void)screen; }
-    // The job slots: their timer state reset at the first activation, then the timer started.
-    virtual void resetJobSlots(pp88& screen) { (void)screen; }
-    virtual void startJobSlotTimer(pp88& screen) { (void)screen; }
 
 protected:
     // Tells the operator that printing is not available yet.

@@ -57,6 +57,9 @@ pp88::pp88(WindowManager& windows, const ReportServices& services)
     Label15.onClick([this](int i) { Label15_Click(i); });
     Label19.onClick([this](int i) { Label19_Click(i); });
     ScanTimer.onTimer([this] { runner_.slice(); });
+    Label17.onClick([this](int i) { Label18_Click(i); });
+    Label18.onClick([this](int i) { Label18_Click(i); });
+    Timer1.onTimer([this] { Timer1_Timer(); });
     runner_.failed = [this](const QString& why) { report(text(kScanFailed) + QStringLiteral(" (") + why + QLatin1Char(')')); };
 }
 
@@ -105,7 +108,7 @@ void pp88::Form_Activate() {
     Command1_Click(12);
     hooks_.hidePreview(*this);
     previewShown = 0;
-    hooks_.resetJobSlots(*this);
+    slotRefreshTime = 0;
     pvbvb();
     hooks_.selectLayout(*this, 0);
     const int year = clock.parts().year;
@@ -113,7 +116,7 @@ void pp88::Form_Activate() {
     Label12_Click(9);
     for (int i = 0; i < kBottleButtons; ++i) Label19[i].setCaption(pic(i + 1, "###0"));
     Label19_Click(0);
-    hooks_.startJobSlotTimer(*this);
+    Timer1.setInterval(1);
 }
 
 void pp88::pvbvb() {

@@ -69,7 +69,7 @@ TEST_F(Browser, OpensOnThisMonthNewestFirst) {
     // Row 0 is picked: its record in the panel.
     EXPECT_EQ(s.shownRecord, 25);
     EXPECT_EQ(hooks.layouts, std::vector<int>{0});
-    EXPECT_EQ(hooks.timerStarts, 1);
+    EXPECT_EQ(s.Timer1.interval(), 1);
     // Both paging buttons leave a month of fewer than 60 records as it is.
     for (int b : {0, 1}) {
         s.Command1_Click(b);

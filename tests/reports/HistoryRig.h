@@ -26,11 +26,9 @@ public:
         HistoryBrowserHooks::printHistoryReport(s, r);
     }
     void selectLayout(pp88&, int index) override { layouts.push_back(index); }
-    void startJobSlotTimer(pp88&) override { ++timerStarts; }
     std::vector<int32_t> pages;
     std::vector<HistoryReportRequest> reports;
     std::vector<int> layouts;
-    int timerStarts = 0;
 };
 
 // One line of a fixture record.
