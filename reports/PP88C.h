@@ -93,13 +93,21 @@ public:
     // First activation: the cumulative line file shown, the job log page from its newest entry.
     void showLineFileChoice();
     void showNewestLogPage();
+    // The 36 log entries from record top down ("-" below record 1).
+    void fillLogPage(int32_t top);
     // Cost of the recipe in the record view.
     void code(float& price);
+    // Whether a record of month monthKey may join the selection: not while it
+    // holds records of another month (a slot's job of that month), which is said.
+    bool selectionTakesFrom(const QByteArray& monthKey);
     // Job slot state.
     int32_t viewedLogEntry = 0;
     QByteArray viewedLogMonthKey;
     float slotRefreshTime = 0;
     int16_t lineFileNumber = 0;
+    // Month of the records a slot's job put into the selection; empty: the
+    // selection holds records of the month browsed.
+    QByteArray selectionMonthKey;
     // ---- end of print-job slots and line-file choice ---------------------
 
     // Screen state.

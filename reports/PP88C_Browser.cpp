@@ -81,7 +81,7 @@ void PP88C::Label3_Click(int index) {
     if (autoMode == 0 && printingBatch == 0) Command1[5].setEnabled(true);
     if (!print99(rec, browseMonthKey)) return;
     PRINT5();
-    if (selectionMode == 1) {
+    if (selectionMode == 1 && selectionTakesFrom(browseMonthKey)) {
         Label8[selectionCursor].setCaption(Label3[index].caption());
         selectionCursor = int16_t(selectionCursor >= kSelectionEntries - 1 ? 0 : selectionCursor + 1);
         Label7_Click(selectionCursor);
@@ -176,6 +176,7 @@ void PP88C::Label8_Click(int index) {
 void PP88C::clearSelection() {
     viewedLogEntry = 0;
     viewedLogMonthKey.clear();
+    selectionMonthKey.clear();
     Label9.forEach([](Label& l) { l.setBackColor(0); });
     selectionMode = 0;
     Label7.forEach([](Label& l) { l.setBackColor(7); });

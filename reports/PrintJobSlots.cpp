@@ -125,6 +125,8 @@ QString PrintJobSlots::text(int16_t n, const MessageLookup& message) {
     case kBadMonthText: return QStringLiteral("The job has no valid month: nothing was written.");
     case kNotDeletedText: return QStringLiteral("These job slots could not be deleted:");
     case kLaunchFailedText: return QStringLiteral("The label program could not be started.");
+    case kOtherMonthText:
+        return QStringLiteral("Selection holds records of month %1: CLS before adding others.");
     default: return QString();
     }
 }

@@ -76,6 +76,7 @@ public:
         kBadMonthText = 3554,
         kNotDeletedText = 3555,
         kLaunchFailedText = 3556,
+        kOtherMonthText = 3557,
     };
 
 private:
