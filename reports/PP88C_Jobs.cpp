@@ -88,12 +88,8 @@ void PP88C::Label6_Click(int index) {
     } else {
         int32_t first = wholeValue(Text1[38].text());
         if (first < 1) return;
-        const int32_t count = monthCount();
-        if (first > count) first = count;
         int32_t last = wholeValue(Text1[39].text());
-        if (last < first) last = first;
-        if (last > count) last = count;
-        if (int64_t(last) - first > kSelectionEntries - 1) last = first + kSelectionEntries - 1;
+        PrintJobSlots::clampRange(first, last, monthCount());
         Text1[38].setText(pic(first, "#####"));
         Text1[39].setText(pic(last, "#####"));
         job = PrintJobSlots::rangeJob(browseMonthKey, first, last);

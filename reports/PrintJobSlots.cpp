@@ -21,6 +21,13 @@ PrintJobRecord PrintJobSlots::rangeJob(const QByteArray& monthKey, int32_t first
     return job;
 }
 
+void PrintJobSlots::clampRange(int32_t& first, int32_t& last, int32_t count) {
+    if (first > count) first = count;
+    if (last < first) last = first;
+    if (last > count) last = count;
+    if (int64_t(last) - first > kEntries - 1) last = first + kEntries - 1;
+}
+
 std::optional<int16_t> PrintJobSlots::recordsIn(int slot) {
     int16_t count = 0, err = 0;
     files_.accessPrintJobFile(0, count, int16_t(slot), err);

@@ -59,6 +59,9 @@ public:
     // A job of month key with the record numbers first..last (at most 15,
     // from entry 1), the other entries 0.
     static PrintJobRecord rangeJob(const QByteArray& monthKey, int32_t first, int32_t last);
+    // A range of a month of `count` records as a job takes it: first at most
+    // count, last from first to count, at most 15 records.
+    static void clampRange(int32_t& first, int32_t& last, int32_t count);
     static int16_t entriesAboveZero(const PrintJobRecord& job);
 
     // What the operator is told of an outcome for slot s, nothing for

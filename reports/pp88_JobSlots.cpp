@@ -33,12 +33,8 @@ void pp88::Label18_Click(int index) {
     if (first <= 0) return;
     int32_t count = 0, cumulative = 0;
     history_.accessLineFiles(MonthHistory::kCount, count, browserMonthKey, cumulative);
-    count = std::max(count, 0);
-    if (first > count) first = count;
     int32_t last = wholeValue(Text2[44].text());
-    if (last < first) last = first;
-    if (last > count) last = count;
-    if (int64_t(last) - first > PrintJobSlots::kEntries - 1) last = first + PrintJobSlots::kEntries - 1;
+    PrintJobSlots::clampRange(first, last, std::max(count, 0));
     Text2[43].setText(pic(first, "#####"));
     Text2[44].setText(pic(last, "#####"));
     // The shown count says the slot is taken; one that shows none is looked
