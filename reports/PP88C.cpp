@@ -27,7 +27,6 @@ QString fallbackText(int16_t n) {
     case PP88C::kRangeTooLong: return QStringLiteral("A batch prints at most 48 records: shorten the range NO.1 to NO.2.");
     case PP88C::kRecordSkipped: return QStringLiteral("Records that could not be read were not printed:");
     case PP88C::kBatchCancelled: return QStringLiteral("Batch stopped. Labels printed:");
-    case PP88C::kBatchDone: return QStringLiteral("Labels printed:");
     case PP88C::kCancelCaption: return QStringLiteral("STOP");
     case PP88C::kLocked: return QStringLiteral("Open the lock with the code first.");
     case PP88C::kRecordUnreadable: return QStringLiteral("Record not readable");

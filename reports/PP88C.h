@@ -159,7 +159,6 @@ public:
         kRangeTooLong = 3500,
         kRecordSkipped = 3501,
         kBatchCancelled = 3502,
-        kBatchDone = 3503,
         kCancelCaption = 3504,
         kLocked = 3505,
         kRecordUnreadable = 3506,
