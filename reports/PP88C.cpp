@@ -146,7 +146,9 @@ void PP88C::Form_Activate() {
 
 void PP88C::Form_Unload() {
     // Labels printed so far stay printed; the rest of the range is not.
+    closing_ = true;
     if (printingBatch == 1) endBatch(true);
+    closing_ = false;
 }
 
 void PP88C::pvbvb() {

@@ -199,6 +199,7 @@ private:
     LabelRenderer renderer_;
     Batch batch_;
     QString lastBatchOutput_;
+    bool closing_ = false;  // the screen unloads: what a batch has to say goes to the log
 };
 
 }  // namespace qv
