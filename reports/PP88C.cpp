@@ -78,7 +78,10 @@ PP88C::PP88C(WindowManager& windows, const LabelScreenServices& services)
     Label10.onClick([this](int i) { Label10_Click(i); });
     Timer1.onTimer([this] { Timer1_Timer(); });
     Timer2.onTimer([this] { Timer2_Timer(); });
-    Picture1.onPaint([this](int, QPainter& p) { preview.paint(p); });
+    Picture1.onPaint([this](int i, QPainter& p) {
+        p.fillRect(QRect(0, 0, Picture1[i].scaleWidth(), Picture1[i].scaleHeight()), preview.back.toQColor());
+        preview.paint(p);
+    });
 }
 
 PP88C::~PP88C() = default;
