@@ -27,7 +27,6 @@ QString fallbackText(int16_t n) {
     case PP88C::kRangeTooLong: return QStringLiteral("A batch prints at most 48 records: shorten the range NO.1 to NO.2.");
     case PP88C::kRecordSkipped: return QStringLiteral("Records that could not be read were not printed:");
     case PP88C::kBatchCancelled: return QStringLiteral("Batch stopped. Labels printed:");
-    case PP88C::kBatchDone: return QStringLiteral("Labels printed:");
     case PP88C::kCancelCaption: return QStringLiteral("STOP");
     case PP88C::kLocked: return QStringLiteral("Open the lock with the code first.");
     case PP88C::kRecordUnreadable: return QStringLiteral("Record not readable");
@@ -79,7 +78,10 @@ PP88C::PP88C(WindowManager& windows, const LabelScreenServices& services)
     Label10.onClick([this](int i) { Label10_Click(i); });
     Timer1.onTimer([this] { Timer1_Timer(); });
     Timer2.onTimer([this] { Timer2_Timer(); });
-    Picture1.onPaint([this](int, QPainter& p) { preview.paint(p); });
+    Picture1.onPaint([this](int i, QPainter& p) {
+        p.fillRect(QRect(0, 0, Picture1[i].scaleWidth(), Picture1[i].scaleHeight()), preview.back.toQColor());
+        preview.paint(p);
+    });
 }
 
 PP88C::~PP88C() = default;
@@ -147,7 +149,9 @@ void PP88C::Form_Activate() {
 
 void PP88C::Form_Unload() {
     // Labels printed so far stay printed; the rest of the range is not.
+    closing_ = true;
     if (printingBatch == 1) endBatch(true);
+    closing_ = false;
 }
 
 void PP88C::pvbvb() {

@@ -167,7 +167,6 @@ public:
         kRangeTooLong = 3500,
         kRecordSkipped = 3501,
         kBatchCancelled = 3502,
-        kBatchDone = 3503,
         kCancelCaption = 3504,
         kLocked = 3505,
         kRecordUnreadable = 3506,
@@ -208,6 +207,7 @@ private:
     LabelRenderer renderer_;
     Batch batch_;
     QString lastBatchOutput_;
+    bool closing_ = false;  // the screen unloads: what a batch has to say goes to the log
 };
 
 }  // namespace qv

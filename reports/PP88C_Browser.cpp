@@ -362,7 +362,7 @@ void PP88C::endBatch(bool cancelled) {
     if (cancelled) said << text(kBatchCancelled) + QLatin1Char(' ') + QString::number(batch_.printed);
     if (said.isEmpty()) return;
     // Closing the screen ends a batch too: then the log says it.
-    if (isLoaded() && isVisible())
+    if (!closing_)
         report(said.join(QLatin1Char('\n')));
     else
         qCWarning(lcApp).noquote() << "PP88C:" << said.join(QStringLiteral("; "));
