@@ -29,8 +29,6 @@ constexpr double kPrinterFont = 9;
 // Print mode 2 fills a label up with lines of this.
 const QString kFillerLine(8, QLatin1Char(' '));
 
-QString pic(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
-
 double numberOf(const QByteArray& field) {
     const double v = leadingValue(field);
     return std::isfinite(v) ? v : 0;
@@ -111,7 +109,7 @@ void LabelRenderer::PRINT5(const Input& in, LabelPreview& preview, Printer* prin
         const size_t k = size_t(i);
         const QString codeText = lineFieldText(line.ingredientCodes[k]);
         const double amount = in.realRecipeFlag == 1 ? recorded : double(finiteOrZero(in.nominal->amounts[k]));
-        const QString amountText = pic(amount, "###0.0####");
+        const QString amountText = pictureText(amount, "###0.0####");
         const QString unitText = lineUnitText(line, i);
         const QString kindText = lineFieldText(line.kinds.mid(qsizetype(i), 1));
         // The ingredient of this line only: one the database does not know
@@ -128,7 +126,7 @@ void LabelRenderer::PRINT5(const Input& in, LabelPreview& preview, Printer* prin
             int16_t bottle = 0;
             chooseBottleAndAmount(ingredients_, tables_, name, float(recorded), w, bath, kind, unit, unitRaw, bottle,
                                   concOut, grams);
-            if (std::isfinite(grams)) gramsText = pic(double(grams), "###0.0#");
+            if (std::isfinite(grams)) gramsText = pictureText(double(grams), "###0.0#");
         }
         if (known && nameX > 0) nameText = lineFieldText(ingredients_.ingredientBuffer.longName());
 

@@ -19,8 +19,6 @@ namespace {
 
 using settings::kPrintLayoutFile;
 
-QString pic(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
-
 // English stand-ins for the texts this screen adds, when the message file lacks them.
 QString fallbackText(int16_t n) {
     switch (n) {
@@ -97,11 +95,6 @@ int32_t PP88C::wholeValue(const QString& s) {
     return toInt32Or(v, 0);
 }
 
-void PP88C::paintOnly(LabelArray& array, int index, int colour, int others) {
-    array.forEach([&](Label& l) { l.setBackColor(others); });
-    if (Label* l = array.get(index)) l->setBackColor(colour);
-}
-
 // ---- lifecycle -------------------------------------------------------------
 
 void PP88C::Form_Load() {
@@ -112,7 +105,7 @@ void PP88C::Form_Load() {
     // Its first tick finds no batch and stops it.
     Timer1.setInterval(1);
     const int year = clock.parts().year;
-    for (int k = 0; k < 4; ++k) Label1[91 + k].setCaption(pic(year - 3 + k, "0000"));
+    for (int k = 0; k < 4; ++k) Label1[91 + k].setCaption(pictureText(year - 3 + k, "0000"));
     activated = 0;
     try {
         store.messages.adoptStoredLanguage();
@@ -175,27 +168,27 @@ bool PP88C::GETPUT(int16_t s) {
             const double v = db.readValue(kPrintLayoutFile, rec, width);
             return std::isfinite(v) ? roundHalfEven(v) : 0.0;
         };
-        for (int16_t rec = 1; rec <= 38; ++rec) setBoxText(rec - 1, pic(whole(rec, 7), "######"));
+        for (int16_t rec = 1; rec <= 38; ++rec) setBoxText(rec - 1, pictureText(whole(rec, 7), "######"));
         double linesPerLabel = db.readValue(kPrintLayoutFile, 40, 7);
         if (!(linesPerLabel > 3)) linesPerLabel = 3;
         if (linesPerLabel > 30) linesPerLabel = 30;
-        setBoxText(41, pic(linesPerLabel, "#####0"));
+        setBoxText(41, pictureText(linesPerLabel, "#####0"));
         double perPage = whole(42, 2);
         if (perPage < 1) perPage = 10;
-        setBoxText(42, pic(perPage, "#####0"));
+        setBoxText(42, pictureText(perPage, "#####0"));
         double pitch = whole(45, 6);
         if (pitch < 1) pitch = 2000;
-        setBoxText(43, pic(pitch, "#####0"));
-        setBoxText(44, pic(whole(46, 6), "#####0"));
-        setBoxText(45, pic(whole(47, 6), "#####0"));
-        setBoxText(46, pic(whole(48, 7), "#####0"));
-        setBoxText(47, pic(whole(61, 7), "#####0"));
-        setBoxText(48, pic(whole(62, 7), "#####0"));
+        setBoxText(43, pictureText(pitch, "#####0"));
+        setBoxText(44, pictureText(whole(46, 6), "#####0"));
+        setBoxText(45, pictureText(whole(47, 6), "#####0"));
+        setBoxText(46, pictureText(whole(48, 7), "#####0"));
+        setBoxText(47, pictureText(whole(61, 7), "#####0"));
+        setBoxText(48, pictureText(whole(62, 7), "#####0"));
         for (int16_t rec : {int16_t(63), int16_t(64)}) {
             double v = whole(rec, 7);
             if (v > 30000) v = 30000;
             if (v < 10) v = 0;
-            setBoxText(rec == 63 ? 49 : 50, pic(v, "#####0"));
+            setBoxText(rec == 63 ? 49 : 50, pictureText(v, "#####0"));
         }
         return true;
     }

@@ -186,7 +186,6 @@ protected:
 private:
     void selectOption(int index);
     void selectRealRecipe(int index);
-    void paintOnly(LabelArray& array, int index, int colour, int others);
     void pickYear(int index);
     void pickMonth(int index);
     void pageList(int index);

@@ -14,12 +14,6 @@
 
 namespace qv {
 
-namespace {
-
-QString pic(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
-
-}  // namespace
-
 // ---- year, month, list -----------------------------------------------------
 
 int32_t PP88C::monthCount(const QByteArray& monthKey) {
@@ -32,7 +26,7 @@ void PP88C::pickYear(int index) {
     for (int k = 91; k <= 94; ++k) Label1[k].setBackColor(k == index ? 9 : 0);
     yearText = recordBytes(trimBlanks(Label1[index].caption()));
     const QByteArray yy = yearText.mid(2, 2);
-    for (int m = 1; m <= 12; ++m) Label1[106 + m].setCaption(pic(monthCount(yy + formatPicture(double(m), "00")), "####0"));
+    for (int m = 1; m <= 12; ++m) Label1[106 + m].setCaption(pictureText(monthCount(yy + formatPicture(double(m), "00")), "####0"));
     pickMonth(106 + clock.parts().month);
 }
 
@@ -42,13 +36,13 @@ void PP88C::pickMonth(int index) {
     PRINT2(0);
     int32_t n = 0, cumulative = 0;
     lines_.accessLineFiles(MonthHistory::kCount, n, browseMonthKey, cumulative);
-    Label2[19].setCaption(pic(cumulative, "####0"));
+    Label2[19].setCaption(pictureText(cumulative, "####0"));
     clearSelection();
 }
 
 void PP88C::PRINT2(int16_t) {
     const int32_t count = monthCount();
-    for (int k = 0; k < kListRows; ++k) Label3[k].setCaption(count - k >= 1 ? pic(count - k, "#######") : QString());
+    for (int k = 0; k < kListRows; ++k) Label3[k].setCaption(count - k >= 1 ? pictureText(count - k, "#######") : QString());
 }
 
 void PP88C::pageList(int index) {
@@ -59,7 +53,7 @@ void PP88C::pageList(int index) {
     else top = count;
     if (top < 1) top = kListRows;
     if (top > count) top = count;
-    for (int k = 0; k < kListRows; ++k) Label3[k].setCaption(top - k >= 1 ? pic(double(top - k), "#######") : QString());
+    for (int k = 0; k < kListRows; ++k) Label3[k].setCaption(top - k >= 1 ? pictureText(double(top - k), "#######") : QString());
     Label3_Click(0);
 }
 
@@ -71,11 +65,11 @@ void PP88C::Label3_Click(int index) {
     emptyLineCells();
     if (rec <= 0) return;
     if (rangeSide == 1) {
-        Text1[38].setText(pic(rec, "#####0"));
-        Text1[39].setText(pic(rec, "#####0"));
+        Text1[38].setText(pictureText(rec, "#####0"));
+        Text1[39].setText(pictureText(rec, "#####0"));
         selectRangeSide(2);
     } else {
-        Text1[39].setText(pic(rec, "#####0"));
+        Text1[39].setText(pictureText(rec, "#####0"));
     }
     // LIST opens for the next batch only once this one is over.
     if (autoMode == 0 && printingBatch == 0) Command1[5].setEnabled(true);
@@ -114,13 +108,13 @@ bool PP88C::print99(int32_t rec, const QByteArray& monthKey) {
         if (!(amount > 0)) continue;
         const int cell = 31 + 4 * a;
         Label1[cell].setCaption(lineFieldText(line.ingredientCodes[size_t(a)]));
-        Label1[cell + 1].setCaption(pic(amount, "###0.0###"));
+        Label1[cell + 1].setCaption(pictureText(amount, "###0.0###"));
         Label1[cell + 2].setCaption(lineUnitText(line, a));
         Label1[cell + 3].setCaption(lineFieldText(line.kinds.mid(qsizetype(a), 1)));
     }
     float price = 0;
     code(price);
-    Label2[10].setCaption(pic(double(price), "##0.00"));
+    Label2[10].setCaption(pictureText(double(price), "##0.00"));
     Label2[4].setCaption(lineFieldText(line.code));
     Label2[5].setCaption(lineFieldText(line.material));
     Label2[6].setCaption(lineFieldText(line.technician));
@@ -128,9 +122,9 @@ bool PP88C::print99(int32_t rec, const QByteArray& monthKey) {
         const double v = leadingValue(f);
         return std::isfinite(v) ? v : 0.0;
     };
-    Label2[7].setCaption(pic(number(line.liquorRatio), "##0"));
-    Label2[8].setCaption(pic(number(line.totalBath), "####0"));
-    Label2[9].setCaption(pic(number(line.fabricWeight), "####0.0"));
+    Label2[7].setCaption(pictureText(number(line.liquorRatio), "##0"));
+    Label2[8].setCaption(pictureText(number(line.totalBath), "####0"));
+    Label2[9].setCaption(pictureText(number(line.fabricWeight), "####0.0"));
     Label1[123].setCaption(lineDateText(line));
     return true;
 }
@@ -259,8 +253,8 @@ void PP88C::lprint1() {
         report(text(kRangeTooLong));
         return;
     }
-    Text1[38].setText(pic(first, "#####"));
-    Text1[39].setText(pic(last, "#####"));
+    Text1[38].setText(pictureText(first, "#####"));
+    Text1[39].setText(pictureText(last, "#####"));
     if (first < 1) return;
     printingBatch = 1;
     Command1[5].setEnabled(false);

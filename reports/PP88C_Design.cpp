@@ -52,12 +52,16 @@ void PP88C::design() {
                                 {31, &Label2, 14, "Y"},       {37, &Label2, 15, "Feed"}, {32, &Label1, 7, "Code X"},
                                 {33, &Label1, 8, "Amount X"}, {34, &Label1, 9, "Unit X"}, {35, &Label1, 10, "Kind X"},
                                 {36, &Label1, 11, "Date X"}};
-    for (int k = 0; k < 10; ++k) {
-        const Titled& t = lineBoxes[k];
-        const int left = kLeft + (k % 5) * 1030, top = linesTop + (k / 5) * 600;
-        t.captions->create(t.captionIndex, label(left, top, 1000, 255, QString::fromLatin1(t.caption)));
-        Text1.create(t.box, boxAt(left, top + 260, 1000));
-    }
+    // Two rows of five boxes, each with its caption above it.
+    const auto titledBoxes = [&](const Titled (&boxes)[10], int top0) {
+        for (int k = 0; k < 10; ++k) {
+            const Titled& t = boxes[k];
+            const int left = kLeft + (k % 5) * 1030, top = top0 + (k / 5) * 600;
+            t.captions->create(t.captionIndex, label(left, top, 1000, 255, QString::fromLatin1(t.caption)));
+            Text1.create(t.box, boxAt(left, top + 260, 1000));
+        }
+    };
+    titledBoxes(lineBoxes, linesTop);
 
     // Records 40, 42, 45..48, 61..64: batch and paper.
     const int batchTop = 4100;
@@ -65,12 +69,7 @@ void PP88C::design() {
                                  {44, &Label1, 137, "ScaleLeft"}, {45, &Label1, 138, "ScaleTop"}, {46, &Label1, 140, "+ -"},
                                  {47, &Label1, 147, "g"},         {48, &Label1, 139, "Name"},    {49, &Label2, 20, "X"},
                                  {50, &Label2, 21, "Y"}};
-    for (int k = 0; k < 10; ++k) {
-        const Titled& t = batchBoxes[k];
-        const int left = kLeft + (k % 5) * 1030, top = batchTop + (k / 5) * 600;
-        t.captions->create(t.captionIndex, label(left, top, 1000, 255, QString::fromLatin1(t.caption)));
-        Text1.create(t.box, boxAt(left, top + 260, 1000));
-    }
+    titledBoxes(batchBoxes, batchTop);
     // Their values before the load replaces them.
     Text1[41].setText(QStringLiteral("2"));
     Text1[42].setText(QStringLiteral("6"));

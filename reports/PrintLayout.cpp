@@ -45,6 +45,8 @@ QString lineUnitText(const LineRecord& l, int i) {
     return l.units.mid(qsizetype(i), 1) == "%" ? QStringLiteral("%") : QStringLiteral("g/l");
 }
 
+QString pictureText(double value, const char* pattern) { return QString::fromLatin1(formatPicture(value, pattern)); }
+
 QString lineFieldText(const QByteArray& field) { return codec().decode(field).trimmed(); }
 
 }  // namespace qv

@@ -23,6 +23,8 @@ void printWithin(Printer& printer, double x, double y, const QString& text);
 QString lineDateText(const LineRecord& line);
 // The unit of line i (0..14): "%" or "g/l".
 QString lineUnitText(const LineRecord& line, int i);
+// A value formatted with a picture pattern ("###0.0#"), as a text to show.
+QString pictureText(double value, const char* pattern);
 // A text field of a record, without leading and trailing blanks.
 QString lineFieldText(const QByteArray& field);
 

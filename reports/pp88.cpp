@@ -78,11 +78,6 @@ int32_t pp88::wholeValue(const QString& s) {
 
 int32_t pp88::countOfMonth() { return qv::monthRecordCount(history_, browserMonthKey); }
 
-void pp88::paintOnly(LabelArray& array, int index, int colour, int others) {
-    array.forEach([&](Label& l) { l.setBackColor(others); });
-    if (Label* l = array.get(index)) l->setBackColor(colour);
-}
-
 // ---- lifecycle -------------------------------------------------------------
 
 void pp88::Form_Load() {

@@ -159,7 +159,6 @@ private:
     // Back to the month's records: any scan ended, the evaluation captions unmarked.
     void leaveEvaluations();
     void paintSelection();
-    void paintOnly(LabelArray& array, int index, int colour, int others = 0);
     void writeTestRecord();
     void killMonth();
     void addToBatch();

@@ -177,7 +177,8 @@ TEST_F(LabelRendering, GatesAndNominalAmounts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int16_t r = 1; r <= 64; ++r) write(settings::kPrintLayoutFile, r, "");
+        int16_t none = 0;
+        store.settings.accessSettingsFile(3, none, settings::kPrintLayoutFile);
         layout(c.layout);
         renderer.PRINT5(input(), preview, nullptr);
         if (c.shown) EXPECT_NE(preview.find(c.shown), nullptr);
