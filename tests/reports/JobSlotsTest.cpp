@@ -83,7 +83,9 @@ TEST_P(SlotWrites, AJobGoesOnlyIntoASlotEmptyAtTheMomentOfWriting) {
         EXPECT_EQ(bytesOf(slotFile(3)), before) << "a job already in the slot is never overwritten";
     }
     EXPECT_EQ(jobs.logCount(), c.logRecords);
-    if (c.logRecords == 1) EXPECT_EQ(jobs.logJob(1)->lineRecordNumbers, c.job.lineRecordNumbers);
+    if (c.logRecords == 1) {
+        EXPECT_EQ(jobs.logJob(1)->lineRecordNumbers, c.job.lineRecordNumbers);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
