@@ -21,6 +21,7 @@
 #include "app/SimulatedMachine.h"
 #include "station/OperatorCommandsIdle.h"
 #include "reports/ReportScreens.h"
+#include "reports/PP88C.h"
 #include "reports/PrintingHooks.h"
 #include "reports/ReportServices.h"
 #include "sim/GantryModel.h"
@@ -166,6 +167,8 @@ int main(int argc, char** argv) {
         qv::HistoryHandBack historyHandBack;
         qv::PrintingHooks historyHooks(qv::printerTargetFrom(config, options.printToPdf));
         qv::registerReportScreens(screens, windows, {{tables, store, clock, accessCodes, screens}, historyHandBack, historyHooks});
+        qv::registerLabelScreen(screens, windows, {{tables, store, clock, accessCodes, screens},
+                                                   qv::printerTargetFrom(config, options.printToPdf), historyHooks.paper, launcher});
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
         mainScreen.useScreens(screens);

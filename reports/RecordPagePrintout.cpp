@@ -3,32 +3,14 @@
 #include "platform/Values.h"
 #include "platform/printing/Printer.h"
 #include "reports/AccuracyColour.h"
+#include "reports/PrintLayout.h"
 #include "store/HistorySideRecords.h"
 #include "store/LineRecord.h"
 #include "store/SettingsDatabase.h"
-#include "store/SettingsRecordMap.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace qv {
-
-namespace {
-// Every layout value is read with the record's full number, so 12000 stays 12000.
-constexpr int kValueWidth = 7;
-// Positions are 16-bit twips: what lies beyond is not printed.
-constexpr double kLargestPosition = 32767;
-
-QString fieldText(const QByteArray& bytes) { return QString::fromLatin1(bytes).trimmed(); }
-
-double layoutValue(SettingsDatabase& settings, int16_t rec) {
-    const double v = settings.readValue(settings::kPrintLayoutFile, rec, kValueWidth);
-    return std::isfinite(v) ? v : 0;
-}
-
-void printWithin(Printer& p, double x, double y, const QString& text) {
-    if (x <= kLargestPosition && y <= kLargestPosition && x >= 0 && y >= 0) p.printAt(x, y, text);
-}
-}  // namespace
 
 void PRINT5bb(Printer& p, SettingsDatabase& settings, const LineRecord& line, const NominalAmountsRecord& nominal,
               int16_t realRecipeFlag, int16_t labelPrintFlag) {
@@ -37,35 +19,34 @@ void PRINT5bb(Printer& p, SettingsDatabase& settings, const LineRecord& line, co
     const QByteArray* header[] = {&line.code,      &line.material,     &line.technician, &line.liquorRatio,
                                   &line.totalBath, &line.fabricWeight, &line.price};
     for (int k = 0; k < 7; ++k) {
-        const QString text = fieldText(*header[k]);
-        const double sw = layoutValue(settings, int16_t(4 * k + 1));
+        const QString text = lineFieldText(*header[k]);
+        const double sw = printLayoutValue(settings, int16_t(4 * k + 1));
         if (text.isEmpty() || !(sw >= 1) || sw > 80) continue;
         x = y = -999;
-        const double vx = layoutValue(settings, int16_t(4 * k + 2));
+        const double vx = printLayoutValue(settings, int16_t(4 * k + 2));
         if (vx < 30000) x = vx;
-        const double vy = layoutValue(settings, int16_t(4 * k + 3));
+        const double vy = printLayoutValue(settings, int16_t(4 * k + 3));
         if (vy < 30000) y = vy;
         if (x > 0 && y > 0) printWithin(p, x, y, text);
     }
     double r[39] = {};
-    for (int16_t i = 29; i <= 38; ++i) r[i] = layoutValue(settings, i);
+    for (int16_t i = 29; i <= 38; ++i) r[i] = printLayoutValue(settings, i);
     y = r[32];
     for (int i = 0; i < LineRecord::kLines; ++i) {
         const size_t k = size_t(i);
         if (!(lineAmount(line, i) > 0)) continue;
         const double amount = realRecipeFlag == 1 ? lineAmount(line, i) : double(finiteOrZero(nominal.amounts[k]));
         if (x > 0 && y > 0) {
-            printWithin(p, r[33], y, fieldText(line.ingredientCodes[k]));
+            printWithin(p, r[33], y, lineFieldText(line.ingredientCodes[k]));
             printWithin(p, r[34], y, QString::fromLatin1(formatPicture(amount, "###0.0####")));
-            printWithin(p, r[35], y, line.units.mid(qsizetype(k), 1) == "%" ? QStringLiteral("%") : QStringLiteral("g/l"));
+            printWithin(p, r[35], y, lineUnitText(line, i));
             printWithin(p, r[36], y, QString::fromLatin1(line.kinds.mid(qsizetype(k), 1)));
         }
         y += r[29];
     }
     if (r[37] > 0) {
         x = r[37];
-        const QString date = QString::fromLatin1(line.year + "/" + line.month + "/" + line.day + "  " + line.hour + ":" +
-                                                 line.minute);
+        const QString date = lineDateText(line);
         if (y > 0) printWithin(p, x, y, date);
     }
     if (labelPrintFlag == 1 && r[38] > 0) {

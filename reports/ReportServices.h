@@ -31,9 +31,8 @@ struct HistoryReportRequest {
     std::vector<QByteArray> batchMonthKeys;
 };
 
-// The browser's printing and job slots, which other work provides. Until it
-// does, the printing calls say that printing is not available and the others
-// do nothing.
+// The browser's printing, which other work provides. Until it does, the
+// printing calls say that printing is not available.
 class HistoryBrowserHooks {
 public:
     virtual ~HistoryBrowserHooks() = default;
@@ -48,9 +47,6 @@ public:
         (void)orientation, (void)paperLength, (void)paperWidth;
         return false;
     }
-    // The job slots: their timer state reset at the first activation, then the timer started.
-    virtual void resetJobSlots(pp88& screen) { (void)screen; }
-    virtual void startJobSlotTimer(pp88& screen) { (void)screen; }
 
 protected:
     // Tells the operator that printing is not available yet.

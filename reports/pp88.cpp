@@ -58,6 +58,9 @@ pp88::pp88(WindowManager& windows, const ReportServices& services)
     Label19.onClick([this](int i) { Label19_Click(i); });
     ScanTimer.onTimer([this] { runner_.slice(); });
     connectLabelPanel();
+    Label17.onClick([this](int i) { Label18_Click(i); });
+    Label18.onClick([this](int i) { Label18_Click(i); });
+    Timer1.onTimer([this] { Timer1_Timer(); });
     runner_.failed = [this](const QString& why) { report(text(kScanFailed) + QStringLiteral(" (") + why + QLatin1Char(')')); };
 }
 
@@ -75,11 +78,6 @@ int32_t pp88::wholeValue(const QString& s) {
 }
 
 int32_t pp88::countOfMonth() { return qv::monthRecordCount(history_, browserMonthKey); }
-
-void pp88::paintOnly(LabelArray& array, int index, int colour, int others) {
-    array.forEach([&](Label& l) { l.setBackColor(others); });
-    if (Label* l = array.get(index)) l->setBackColor(colour);
-}
 
 // ---- lifecycle -------------------------------------------------------------
 
@@ -105,7 +103,7 @@ void pp88::Form_Activate() {
     firstActivationDone = 1;
     Command1_Click(12);
     PUTPP(1);
-    hooks_.resetJobSlots(*this);
+    slotRefreshTime = 0;
     pvbvb();
     Label10_Click(0);
     const int year = clock.parts().year;
@@ -113,7 +111,7 @@ void pp88::Form_Activate() {
     Label12_Click(9);
     for (int i = 0; i < kBottleButtons; ++i) Label19[i].setCaption(pic(i + 1, "###0"));
     Label19_Click(0);
-    hooks_.startJobSlotTimer(*this);
+    Timer1.setInterval(1);
 }
 
 void pp88::pvbvb() {

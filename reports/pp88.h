@@ -64,6 +64,19 @@ public:
     // Captions from the message texts.
     void pvbvb();
 
+    // ---- job slots of the external label program (automatic label mode) ----
+    // A click on slot index's count (or its number) queues the range
+    // Text2(43)..Text2(44), at most 15 records, into slot index + 1 when it
+    // is empty; Timer1 shows the slot counts, refreshed every 2 s.
+    void Label18_Click(int index);
+    void Timer1_Timer();
+    // Clock seconds of the last count refresh, 0 at the first activation.
+    float slotRefreshTime = 0;
+    LabelArray Label17{*this, QStringLiteral("Label17")};
+    LabelArray Label18{*this, QStringLiteral("Label18")};
+    FormTimer Timer1{*this, QStringLiteral("Timer1"), 0};
+    // ---- end of job slots ----
+
     // Whether a month scan is still going (searches, statistics, check).
     bool scanRunning() const { return runner_.running(); }
     ScanRunner& scans() { return runner_; }
@@ -183,7 +196,6 @@ private:
     // Back to the month's records: any scan ended, the evaluation captions unmarked.
     void leaveEvaluations();
     void paintSelection();
-    void paintOnly(LabelArray& array, int index, int colour, int others = 0);
     void writeTestRecord();
     void killMonth();
     void addToBatch();

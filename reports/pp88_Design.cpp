@@ -122,6 +122,12 @@ void pp88::design() {
     Label1.create(56, label(16100, 6060, 800, 300).aligned(Alignment::Right));
     Label1.create(57, label(17000, 6060, 600, 300, QStringLiteral("0")).aligned(Alignment::Right));
 
+    // Job slots: the slot numbers and, beside each, its count (under the list's buttons).
+    Label17.createRange(0, 9, [](int i) {
+        return label(7200 + i * 720, 10230, 300, 255, QString::number(i + 1)).aligned(Alignment::Right).withBack(8);
+    });
+    Label18.createRange(0, 9, [](int i) { return label(7530 + i * 720, 10230, 360, 255).aligned(Alignment::Right).withFore(14); });
+
     // Below the design height.
     Command1.create(3, ControlSpec::at(7200, 10800, 1600, 450).withCaption(QStringLiteral("test save")));
     Command1.create(5, ControlSpec::at(9000, 10800, 1200, 450).withCaption(QStringLiteral("KILL")));

@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 #include "platform/Values.h"
 #include "reports/AccuracyColour.h"
+#include "reports/RecipeCost.h"
 #include "store/DoseArithmetic.h"
 #include "store/RecordBytes.h"
 #include "store/Store.h"
@@ -103,27 +104,11 @@ bool pp88::showLine(int i) {
 }
 
 void pp88::code(float& price) {
-    price = 0;
-    for (int k = 0; k < 15; ++k) {
-        const QString name = trimBlanks(Label3[k].caption());
+    std::vector<CostLine> lines;
+    for (int k = 0; k < 15; ++k)
         // The amount of the line, in either view: the price is per amount, not per gram.
-        const float value = shownAmounts_[size_t(k)];
-        if (name.isEmpty() || !(value > 0)) continue;
-        QByteArray key = fitField(recordBytes(name), 12);
-        int16_t recNo = 0;
-        float conc = 0;
-        try {
-            store.ingredients.searchIngredientFile(6, recNo, key, conc);
-        } catch (const std::exception& e) {
-            qCWarning(lcApp) << "pp88: price of" << key << "not looked up:" << e.what();
-            continue;
-        }
-        if (recNo <= 0) continue;
-        const IngredientRecord& rec = store.ingredients.ingredientBuffer;
-        const float divisor = bytes::trimBlanks(rec.unit()) == "%" ? 100.0f : 1000.0f;
-        const double unitPrice = leadingValue(rec.unitPrice());
-        if (std::isfinite(unitPrice)) price += float(double(value) / divisor * unitPrice);
-    }
+        lines.push_back({recordBytes(trimBlanks(Label3[k].caption())), double(shownAmounts_[size_t(k)])});
+    price = recipeCost(store.ingredients, lines);
 }
 
 }  // namespace qv

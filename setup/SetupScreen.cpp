@@ -145,6 +145,11 @@ CommandButton* SetupScreen::enabledButton(int index) const {
     return b && b->enabled() ? b : nullptr;
 }
 
+void SetupScreen::paintOnly(LabelArray& array, int index, int colour, int others) {
+    array.forEach([&](Label& l) { l.setBackColor(others); });
+    if (Label* l = array.get(index)) l->setBackColor(colour);
+}
+
 void SetupScreen::centre() {
     setLeft((screenWidth() - width()) / 2);
     setTop((screenHeight() - height()) / 2);

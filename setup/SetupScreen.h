@@ -137,6 +137,9 @@ protected:
     // locked button does nothing, whoever clicks it.
     CommandButton* enabledButton(int index) const;
 
+    // Back colour `colour` for label `index` of the array, `others` for the rest.
+    static void paintOnly(LabelArray& array, int index, int colour, int others = 0);
+
     // Left and top so that the window stands in the middle of the screen.
     void centre();
 

@@ -19,10 +19,8 @@ namespace {
 
 // The job folder must already exist: DataRoot::map would create it.
 void requireJobFolder(const DataRoot& root) {
-    const QStringList dirs = QDir(root.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& d : dirs)
-        if (d.compare(QStringLiteral("qvdats"), Qt::CaseInsensitive) == 0) return;
-    throw FileError(QStringLiteral("the print-job folder c:\\qvdats does not exist"));
+    if (!PrintJobFiles::folderExists(root))
+        throw FileError(QStringLiteral("the print-job folder c:\\qvdats does not exist"));
 }
 
 }  // namespace
@@ -53,6 +51,13 @@ PrintJobRecord PrintJobRecord::fromBytes(QByteArrayView r) {
 }
 
 PrintJobFiles::PrintJobFiles(const DataRoot& root, const Clock& clock) : root_(root), clock_(clock) {}
+
+bool PrintJobFiles::folderExists(const DataRoot& root) {
+    const QStringList dirs = QDir(root.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& d : dirs)
+        if (d.compare(QStringLiteral("qvdats"), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
 
 QString PrintJobFiles::systemPath(int fileNo) {
     return QStringLiteral("c:\\qvdats\\no") + QString::fromLatin1(digitsField(fileNo, 2, 0, 99, "print-job file")) +

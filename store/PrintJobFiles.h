@@ -53,6 +53,8 @@ public:
     void accessPrintJobFile(int16_t mode, int16_t& recNo, int16_t fileNo, int16_t& errOut);
 
     static QString systemPath(int fileNo);
+    // Whether c:\qvdats exists (looking does not create it).
+    static bool folderExists(const DataRoot& root);
 
 private:
     const DataRoot& root_;

@@ -17,12 +17,14 @@
 #include "platform/serial/Timebase.h"
 #include "sim/PlcSimulator.h"
 // History browser gallery block: its includes.
+#include "reports/PP88C.h"
 #include "reports/ReportScreens.h"
 #include "reports/ReportServices.h"
 #include "reports/namenn.h"
 #include "reports/pp88.h"
 #include "store/IngredientDatabase.h"
 #include "store/MonthHistory.h"
+#include "store/SettingsRecordMap.h"
 #include <QDateTime>
 #include <QFile>
 #include "setup/AccessCodes.h"
@@ -404,6 +406,9 @@ int main(int argc, char** argv) {
         qv::HistoryHandBack handBack;
         qv::HistoryBrowserHooks hooks;
         qv::registerReportScreens(registry, windows, {{tables, store, clock, codes, registry}, handBack, hooks});
+        qv::RecordingLauncher labelProgram;
+        qv::PaperSetup labelPaper;
+        qv::registerLabelScreen(registry, windows, {{tables, store, clock, codes, registry}, {QString(), dir.filePath(QStringLiteral("labels"))}, labelPaper, labelProgram});
 
         // The ingredient database, as the recipe program leaves it.
         struct Dye {
@@ -474,6 +479,8 @@ int main(int argc, char** argv) {
                 int32_t rec = 0;
                 history.accessMonthHistory(qv::MonthHistory::kWrite, rec, key);
                 if (rec <= 0) throw std::runtime_error("demo history not written");
+                int32_t cumulative = 0;
+                history.accessLineFiles(qv::MonthHistory::kWrite, rec, key, cumulative);
             }
         }
         clock.set(now);
@@ -501,6 +508,20 @@ int main(int argc, char** argv) {
             s.Text2[51].setText(QStringLiteral("2"));
             s.Label1_Click(59);
         });
+        if (auto* labels = dynamic_cast<qv::PP88C*>(registry.screen(QStringLiteral("PP88C")))) {
+            qv::SettingsDatabase& db = store.settings;
+            const std::pair<int16_t, const char*> layout[] = {{1, "14"}, {2, "400"}, {3, "400"}, {4, "12"}, {5, "10"},
+                                                              {6, "400"}, {7, "900"}, {9, "10"}, {10, "4500"}, {11, "900"},
+                                                              {29, "300"}, {30, "10"}, {31, "1"}, {32, "1600"}, {33, "400"},
+                                                              {34, "2200"}, {35, "3600"}, {36, "4300"}, {37, "400"}, {61, "5000"}, {62, "6000"}};
+            for (const auto& [rec, v] : layout) db.writeText(qv::settings::kPrintLayoutFile, rec, v);
+            shoot(*labels, QStringLiteral("PP88C.png"), true, [&] {
+                settle(200);
+                labels->Label3_Click(2);
+            });
+        } else {
+            ++failures;
+        }
         handBack.reportDateKey = key + "    ";
         if (qv::Form* picker = registry.screen(QStringLiteral("namenn"))) shoot(*picker, QStringLiteral("namenn.png"));
         else ++failures;

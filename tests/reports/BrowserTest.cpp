@@ -70,7 +70,7 @@ TEST_F(Browser, OpensOnThisMonthNewestFirst) {
     EXPECT_EQ(s.shownRecord, 25);
     EXPECT_EQ(s.layoutNumber, 1);
     EXPECT_EQ(s.Label10[0].backColor(), rgb(255, 0, 0));
-    EXPECT_EQ(hooks.timerStarts, 1);
+    EXPECT_EQ(s.Timer1.interval(), 1);
     // Both paging buttons leave a month of fewer than 60 records as it is.
     for (int b : {0, 1}) {
         s.Command1_Click(b);

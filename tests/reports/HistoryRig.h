@@ -29,10 +29,8 @@ public:
         reports.push_back(r);
         PrintingHooks::printHistoryReport(s, r);
     }
-    void startJobSlotTimer(pp88&) override { ++timerStarts; }
     std::vector<int32_t> pages;
     std::vector<HistoryReportRequest> reports;
-    int timerStarts = 0;
 };
 
 // One line of a fixture record.

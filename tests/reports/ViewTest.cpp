@@ -1,8 +1,11 @@
 #include "tests/reports/HistoryRig.h"
+#include "tests/reports/LabelRig.h"
 
 #include "platform/forms/FormView.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -63,6 +66,49 @@ TEST_F(HistoryView, ThePickerCountsTheDayClickedOnScreen) {
     view.flush();
     EXPECT_EQ(shown(view, p.Label3[1]), QStringLiteral("ANNA"));
     EXPECT_TRUE(shown(view, p.Label3[2]).isEmpty());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+class LabelScreenView : public test::LabelRig {};
+
+// On screen: a month's record picked from the list fills the record view
+// and draws its label into the preview; the help text before it.
+TEST_F(LabelScreenView, APickOnScreenShowsTheRecordAndItsLabel) {
+    addLine({.code = "FIRST", .lines = {{"RED1", 1.5}}});
+    addLine({.code = "SECOND", .lines = {{"BLUE2", 2.0}}});
+    layout({{1, "20"}, {2, "300"}, {3, "300"}, {4, "12"}});
+    PP88C& s = labels();
+    FormView view(s);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.flush();
+    QWidget* picture = view.widgetOf(s.Picture1[0]);
+    ASSERT_NE(picture, nullptr);
+    const QImage help = picture->grab().toImage();
+    EXPECT_EQ(help.pixelColor(2, 2), QColor(220, 220, 220));
+    auto* first = view.widgetOf(s.Label3[1]);
+    ASSERT_NE(first, nullptr);
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+    view.flush();
+    auto* code = qobject_cast<QLabel*>(view.widgetOf(s.Label2[4]));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->text(), QStringLiteral("FIRST"));
+    EXPECT_EQ(qobject_cast<QLabel*>(view.widgetOf(s.Label1[31]))->text(), QStringLiteral("RED1"));
+    // The code field in light red at (300, 300) twips: 20 pixels in.
+    const QImage label = picture->grab().toImage();
+    EXPECT_EQ(label.pixelColor(2, 2), QColor(Qt::white));
+    int red = 0;
+    for (int y = 20; y < 60; ++y)
+        for (int x = 20; x < 200; ++x) red += label.pixelColor(x, y) == Colour(12).toQColor();
+    EXPECT_GT(red, 20);
+    auto* no1 = qobject_cast<QLineEdit*>(view.widgetOf(s.Text1[38]));
+    ASSERT_NE(no1, nullptr);
+    EXPECT_EQ(no1->text(), QStringLiteral("1"));
 }
 
 }  // namespace
