@@ -75,6 +75,9 @@ public:
     // Ends a running batch; cancelled says the operator stopped it.
     void endBatch(bool cancelled);
     bool batchRunning() const { return printingBatch == 1; }
+    // Records in a month's line file (0 when it cannot be counted).
+    int32_t monthCount(const QByteArray& monthKey);
+    int32_t monthCount() { return monthCount(browseMonthKey); }
 
     // ---- print-job slots and line-file choice ----------------------------
     // Defined in PP88C_Jobs.cpp, which the job-slot work owns; the screen's
@@ -131,6 +134,7 @@ public:
 
     // Where the batch stands (valid while printingBatch = 1).
     struct Batch {
+        QByteArray monthKey;  // the month picked when the batch started
         int32_t first = 0, last = 0, next = 0;
         int32_t pageStep = 0, labelPitch = 0, labelsPerPage = 0, labelsOnPage = 0;
         bool newPagePending = false;
@@ -194,8 +198,6 @@ private:
     void clearSelection();
     void emptyLineCells();
     void printBatchRecord(int32_t rec);
-    int32_t monthCount(const QByteArray& monthKey);
-    int32_t monthCount() { return monthCount(browseMonthKey); }
     void drawPreviewInto(QPainter& painter);
     LabelRenderer::Input renderInput() const;
 

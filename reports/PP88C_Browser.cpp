@@ -264,6 +264,7 @@ void PP88C::lprint1() {
     pageCount = 0;
     pageYOffset = 0;
     batch_ = Batch();
+    batch_.monthKey = browseMonthKey;
     batch_.first = first;
     batch_.last = last;
     batch_.next = first;
@@ -309,10 +310,12 @@ void PP88C::printBatchRecord(int32_t rec) {
     int32_t r = rec, cumulative = 0;
     lines_.lineBuffer = LineRecord();
     lines_.nominalAmountsBuffer = NominalAmountsRecord();
-    const bool read = rec <= monthCount() && lines_.accessLineFiles(MonthHistory::kRead, r, browseMonthKey, cumulative);
+    // The batch's own month, whatever month the list shows meanwhile.
+    const QByteArray& key = batch_.monthKey;
+    const bool read = rec <= monthCount(key) && lines_.accessLineFiles(MonthHistory::kRead, r, key, cumulative);
     if (!read) {
         // Never a label of the record read before it.
-        qCWarning(lcApp) << "PP88C: batch record" << rec << "of" << browseMonthKey << "not read; not printed";
+        qCWarning(lcApp) << "PP88C: batch record" << rec << "of" << key << "not read; not printed";
         batch_.skipped.push_back(rec);
         return;
     }

@@ -301,6 +301,25 @@ TEST_F(LabelBatch, RedrawsDuringABatchGoToThePreviewOnly) {
     EXPECT_NEAR(back.find("L2")->y, 1300, kPoint);
 }
 
+// A month picked while a batch prints is browsed; the batch keeps to its own month.
+TEST_F(LabelBatch, ABatchKeepsItsMonth) {
+    addLines(3);
+    addLine({.code = "FEB1"}, "2602");
+    addLine({.code = "FEB2"}, "2602");
+    PP88C& s = labels();
+    start(s, 1, 3);
+    tick(s);
+    s.Label1_Click(108);
+    s.Label3_Click(0);
+    EXPECT_NE(s.preview.find("FEB2"), nullptr);
+    tick(s);
+    tick(s);
+    const auto back = output(s);
+    EXPECT_NE(back.find("L2"), nullptr);
+    EXPECT_NE(back.find("L3"), nullptr);
+    EXPECT_EQ(back.find("FEB2"), nullptr);
+}
+
 // No printer to print on: the operator is told and the batch ends.
 TEST_F(LabelBatch, NoPrinterEndsTheBatch) {
     addLines(2);

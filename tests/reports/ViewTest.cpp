@@ -109,6 +109,19 @@ TEST_F(LabelScreenView, APickOnScreenShowsTheRecordAndItsLabel) {
     auto* no1 = qobject_cast<QLineEdit*>(view.widgetOf(s.Text1[38]));
     ASSERT_NE(no1, nullptr);
     EXPECT_EQ(no1->text(), QStringLiteral("1"));
+    // The colour caption opens the lock: SAVE can be pressed on screen, and saves.
+    QWidget* save = view.widgetOf(s.Command1[1]);
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled());
+    auto* colour = view.widgetOf(s.Label2[13]);
+    QTest::mouseClick(colour, Qt::LeftButton, {}, colour->rect().center());
+    view.flush();
+    EXPECT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    view.flush();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(record(settings::kPrintLayoutFile, 2), QByteArray("300").leftJustified(20, ' '));
+    EXPECT_EQ(record(settings::kPrintLayoutFile, 42), QByteArray("10").leftJustified(20, ' '));
 }
 
 }  // namespace
