@@ -134,6 +134,7 @@ void LiquidModel::advanceHead(int hn, qint64 nowNs) {
             const double take = std::min(wantOut, have);
             if (h.bottle) h.bottle->contentGrams -= take;
             shot.outDone += take;
+            shotLog_[shot.logIndex].gramsOut += take;
             h.poured += take;
             if (take < wantOut) shot.starved = true;
         }
@@ -149,6 +150,7 @@ void LiquidModel::advanceHead(int hn, qint64 nowNs) {
                 h.spilled += arrived;
             }
             shot.inDone = inTarget;
+            shotLog_[shot.logIndex].gramsIn += arrived;
         }
         it = over ? h.shots.erase(it) : it + 1;
     }
@@ -163,8 +165,16 @@ void LiquidModel::openValve(int hn, double seconds) {
         if (s < shot.openSeconds) shot.openSeconds = std::max(s, 0.0);
     }
     h.valveEndNs = nowNs_ + qint64(seconds * 1e9);
+    SimShotRecord record;
+    record.head = hn;
+    record.bottle = h.bottle ? h.bottle->number : 0;
+    record.cupSlot = h.cup ? h.cup->slot : 0;
+    record.startNs = nowNs_;
+    record.openSeconds = seconds;
+    shotLog_.push_back(record);
     if (!h.bottle) return;
     Shot shot;
+    shot.logIndex = shotLog_.size() - 1;
     shot.startNs = nowNs_;
     shot.openSeconds = seconds;
     shot.flow = h.bottle->flowGramsPerSecond;
