@@ -13,6 +13,10 @@ namespace {
 
 constexpr int kHeadValves[LiquidModel::kHeads + 1] = {0, 1, 2, 5, 6};
 constexpr double kDripLengths = 10;  // drip time constants after which a shot is over
+// Spilt grams below this are the far tail of a drip (a cup that leaves a
+// second after the valve closed misses a ten-thousandth of a gram): counted,
+// not a fault of the machine's handling.
+constexpr double kReportedSpill = 0.001;
 
 }  // namespace
 
@@ -145,9 +149,10 @@ void LiquidModel::advanceHead(int hn, qint64 nowNs) {
             if (h.cup) {
                 h.cup->liquidGrams += arrived;
             } else {
-                if (h.spilled == 0 && sim_)
-                    sim_->reportViolation(QStringLiteral("head %1: liquid ran with no cup under it").arg(hn));
+                const bool reported = h.spilled >= kReportedSpill;
                 h.spilled += arrived;
+                if (!reported && h.spilled >= kReportedSpill && sim_)
+                    sim_->reportViolation(QStringLiteral("head %1: liquid ran with no cup under it").arg(hn));
             }
             shot.inDone = inTarget;
             shotLog_[shot.logIndex].gramsIn += arrived;

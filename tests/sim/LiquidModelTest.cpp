@@ -150,6 +150,21 @@ TEST_F(Liquid, InLossModeTheBottleLosesTheDripWhenTheValveCloses) {
     EXPECT_LT(cup(1), 5.02 - 0.01);
 }
 
+// A cup taken away 1.5 s after the valve closed misses only the far tail
+// of the drip: counted as spilt, not reported; a real spill is.
+TEST_F(Liquid, TheDripTailAfterTheCupLeftIsCountedButNotReported) {
+    onTime(1, 1040);
+    runFor(1.04 + 1.5);
+    sim.liquid->takeCup(1);
+    runFor(10);
+    EXPECT_GT(sim.liquid->spilledGrams(1), 0);
+    EXPECT_LT(sim.liquid->spilledGrams(1), 0.001);
+    EXPECT_TRUE(plc.violations().empty());
+    onTime(1, 1040);
+    runFor(10);
+    ASSERT_EQ(plc.violations().size(), 1u);
+}
+
 // The shot log names the bottle on the head and the cup under it at each
 // opening, with what left the one and reached the other.
 TEST_F(Liquid, ShotLogRecordsBottleCupAndGramsOfEachOpening) {
