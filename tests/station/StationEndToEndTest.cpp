@@ -1,0 +1,244 @@
+#include "machine/SequencePlug.h"
+#include "sim/GantryModel.h"
+#include "tests/machine/SimLayout.h"
+#include "tests/station/SequencerRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace qv {
+namespace {
+
+namespace general = settings::general;
+
+// The whole station on the simulated machine of the reference build, from a
+// fresh data root whose settings teach the simulator's gantry: bottles in
+// their rack places, heads that weigh the bottle standing on them, recipes
+// loaded by the job table and started by the start commands. The machine
+// cycle, the main loop (both sequencers, the bottle supervisor) and the head
+// stop timer run on the fake clock; the test only answers the prompts as the
+// operator would. The simulator is the oracle.
+class StationEndToEnd : public test::SequencerRig {
+protected:
+    static constexpr float kEmpty = 300;  // the configured empty-bottle weight, and the simulated tare
+    static constexpr float kWeighInAllowance = 15;
+    static constexpr double kMaxSeconds = 4 * 3600;
+
+    StationEndToEnd() {
+        gantry = std::make_unique<GantryModel>(rig.plc, units, sim.liquid);
+        sequences = attachSequences(plc, tables, motion->units, rig.clock, alert, store.settings,
+                                    [this](MachineTables& t) { store.loadMachineSettings(t); });
+        rig.plc.setLogLimit(64);
+        teachMachine();
+    }
+
+    void teachMachine() {
+        general(general::kHeadFlags, "1111");
+        general(general::kBottleEmptyWeight, "300");
+        general(general::kBottleCount, "180");
+        general(general::kChannelStuckSeconds, "12");
+        for (int b = 1; b <= 4; ++b) setting(settings::kBalanceFile, settings::balanceRecord(b, settings::kBalLossSign), "-");
+        MachineTables layout;
+        test::teachSimulatorLayout(layout, [&](int p, double x, double y) {
+            gantry->setPlace(p, x, y);
+            for (auto [f, v] : {std::pair{settings::kPosX, layout.positionX[p]},
+                                {settings::kPosY, layout.positionY[p]},
+                                {settings::kPosZ1, int32_t(layout.positionZ1[p])},
+                                {settings::kPosZ2, int32_t(layout.positionZ2[p])}})
+                setting(settings::kPositionFile, settings::positionRecord(p, f), QByteArray::number(v).constData());
+        });
+        for (int u = 3; u <= 5; ++u) units->setEnds(u, u == 5 ? -3000 : -300, 21000);
+        units->setHandBands(2000, 2000);
+        gantry->setApproach(300);
+        gantry->setSecondHandOffset(-400);
+        gantry->setHandUnits(5, 5);
+        for (int u = 3; u <= 5; ++u) gantry->setTravel(u, 20000);
+        for (auto [u, at] : {std::pair{3, 2500.0f}, {4, 500.0f}, {5, 1500.0f}}) units->setPosition(u, at);
+        for (int h = 1; h <= 4; ++h) sim.liquid->setWeighsBottle(h, true);
+    }
+    void rack(int n, double content) {
+        SimBottle b;
+        b.number = n;
+        b.contentGrams = content;
+        b.emptyGrams = kEmpty;
+        gantry->putBottle(n, b);
+        contents[n] = content;
+    }
+    QV09E& start() {
+        QV09E& e = startStation();
+        tables.gantrySequence[5] = 1500;
+        tables.gantrySequence[6] = -400;
+        tables.gantrySequence[7] = -300;
+        for (auto [u, at] : {std::pair{3, 2500.0f}, {4, 500.0f}, {5, 1500.0f}}) {
+            tables.unitCell(u, unit::kPosition) = at;
+            tables.unitCell(u, unit::kTarget) = at;
+        }
+        return e;
+    }
+
+    // Both stations' recipes: three bottles each, two heads each.
+    void loadRecipes() {
+        for (auto [from, to] : {std::pair{1, 21}, {2, 22}, {3, 23}}) tables.station2BottleMap[from] = int16_t(to);
+        ingredients({{"RED", "D", "%", 1.0f, 1}, {"SALT", "A", "g/l", 10.0f, 2}, {"BLUE", "D", "%", 2.0f, 3}});
+        loadRecipe(3, 1234, test::Recipe{"R-7", {{"RED", "0.25"}, {"SALT", "2.4"}, {"BLUE", "1.0"}}, "10", "60"});
+        loadRecipe(19, 1235, test::Recipe{"R-8", {{"RED", "0.4"}, {"SALT", "2.0"}, {"BLUE", "0.6"}}, "10", "60"});
+        for (int n : {1, 2, 3, 21, 22, 23}) rack(n, 400 + 5 * n);
+    }
+
+    // The operator answers the start-of-run zero prompt with a click on its banner.
+    void operatorAnswers() {
+        if (screen->state.zeroPromptState[0] == 1) {
+            screen->Label1_Click(46);
+            ++zeroPromptsAnswered;
+        }
+    }
+    bool runsEnded() const { return state(1) == 0 && state(2) == 0; }
+    bool allHome() const {
+        for (auto [n, c] : contents)
+            if (gantry->bottleAt(n) != n) return false;
+        return true;
+    }
+    bool machineIdle() const {
+        return tables.gantrySequence[1] == 0 && tables.transferSequence[0] == 0 && tables.swapSequence[1] == 0 &&
+               tables.handsState == 0;
+    }
+    // Runs the machine until both runs have ended and every bottle is back,
+    // at most kMaxSeconds of machine time.
+    bool runToTheEnd() {
+        eachTick = [this] { operatorAnswers(); };
+        return runUntil([&] { return runsEnded() && allHome() && machineIdle(); }, kMaxSeconds);
+    }
+
+    // What the program and the machine are at, for a failure's message.
+    std::string dump() {
+        const StationState& st = screen->state;
+        std::ostringstream o;
+        o << "at " << rig.clock.now().toString(Qt::ISODate).toStdString() << "\n";
+        for (int s = 1; s <= 2; ++s) {
+            const int b = (s - 1) * 20;
+            o << "station " << s << ":";
+            for (int c = 1; c <= 20; ++c) o << " " << st.stationRunState[b + c];
+            o << " flush " << st.stationFlushChannel[s] << "\n";
+        }
+        o << "supervisor:";
+        for (int c : {1, 2, 4, 5, 6, 7, 8, 17, 18}) o << " [" << c << "]" << st.supervisorState[c];
+        o << " zero prompt " << st.zeroPromptState[0] << " brought " << st.bottleBroughtFlag << "\n";
+        o << "stopped " << tables.machineStopped << " reason " << tables.stopReason << " prompt "
+          << tables.alarmRequest[1] << " gantry " << tables.gantrySequence[1] << " (" << tables.gantrySequence[10]
+          << "," << tables.gantrySequence[20] << ") transfer " << tables.transferSequence[0] << " swap "
+          << tables.swapSequence[1] << " hands " << tables.handsState << " timer1 " << screen->Timer1.interval()
+          << " timer5 " << screen->Timer5.interval() << "\n";
+        for (int ch = 1; ch <= 4; ++ch) {
+            const SimBottle* b = sim.liquid->bottleOn(ch);
+            o << "channel " << ch << ": box '" << screen->Text1[ch - 1].text().toStdString() << "' bottle "
+              << st.channelBottle[ch] << " weights " << st.channelWeights[ch] << "/" << st.channelWeights[ch + 4]
+              << " blocked " << st.channelBlockedBottle[ch] << " times " << st.channelTimes[ch] << "/"
+              << st.channelTimes[ch + 4] << " request " << tables.dosingRequests[(ch - 1) * 20 + 1] << " reading "
+              << tables.balanceCell(ch, balance::kReading) << " status " << tables.balanceCell(ch, balance::kStatus)
+              << " sim " << (b ? b->number : 0) << " spilled " << sim.liquid->spilledGrams(ch) << "\n";
+        }
+        o << "problem list:";
+        for (int box = 4; box <= 27; ++box)
+            if (!screen->Text1[box].text().trimmed().isEmpty()) o << " " << screen->Text1[box].text().toStdString();
+        o << "\nbottles:";
+        for (auto [n, c] : contents) o << " " << n << "@" << gantry->whereIs(n);
+        o << "\nlines:";
+        for (int slot : {3, 19})
+            for (int n = 1; n <= 4; ++n)
+                o << " " << slot << "." << n << " " << dispensed(slot, n) << "/" << target(slot, n);
+        o << "\nshots " << sim.liquid->shotLog().size() << " exchanges " << rig.plc.exchangeCount() << "\n";
+        for (const SimShotRecord& r : sim.liquid->shotLog())
+            o << "  head " << r.head << " bottle " << r.bottle << " cup " << r.cupSlot << " at "
+              << r.startNs / 1000000000 << " s " << r.openSeconds << " s " << r.gramsOut << " g out " << r.gramsIn
+              << " g in\n";
+        o << "archived:";
+        for (auto [rec, slot] : archive.calls) o << " " << rec << "/" << slot;
+        o << "\n";
+        for (const auto& v : rig.plc.violations()) o << "violation: " << v.toStdString() << "\n";
+        for (const auto& a : alert.shown()) o << "alert: " << a.text.toStdString() << "\n";
+        return o.str();
+    }
+
+    // Every line from the simulator's side: the grams that reached its cup
+    // from its own bottle, within tolerance of the target and equal to what
+    // the job table booked; nothing else ran into a recipe's cup, nothing ran
+    // from an empty head or onto the floor; each cup holds what was booked.
+    void checkDoses(const std::map<int, float>& targets) {
+        std::map<std::pair<int, int>, double> intoCup;  // (cup slot, bottle): grams
+        for (const SimShotRecord& r : sim.liquid->shotLog()) {
+            EXPECT_GT(r.bottle, 0) << "a valve opened on an empty head " << r.head << "\n" << dump();
+            EXPECT_GT(r.cupSlot, 0) << "a shot with no cup under head " << r.head << "\n" << dump();
+            intoCup[{r.cupSlot, r.bottle}] += r.gramsIn;
+        }
+        ASSERT_EQ(archive.calls.size(), 2u) << dump();
+        for (int slot : {3, 19}) {
+            double booked = 0;
+            std::set<int> bottles;
+            for (int n = 1; n <= 3; ++n) {
+                const int row = StationState::lineRow(slot, n);
+                const int bottle = lineBottles.at(row);
+                bottles.insert(bottle);
+                const float got = archive.dispensed[{slot, n}];
+                EXPECT_NEAR(got, targets.at(row), kTolerance + 0.001) << "slot " << slot << " line " << n;
+                EXPECT_NEAR((intoCup[{slot, bottle}]), got, 0.02) << "slot " << slot << " line " << n << " bottle " << bottle;
+                booked += got;
+            }
+            for (auto [key, grams] : intoCup) {
+                if (key.first == slot) EXPECT_TRUE(bottles.count(key.second)) << "bottle " << key.second << " ran into cup " << slot;
+            }
+            EXPECT_NEAR(table->cupGrams(slot), booked + archive.water[slot], 0.1) << "cup " << slot;
+            EXPECT_GT(archive.water[slot], 20.0f) << "cup " << slot;
+        }
+        for (int s = 1; s <= 2; ++s) EXPECT_EQ(table->waterSpilled(s), 0) << "station " << s;
+    }
+    // Each bottle's weigh-back is what the simulator's bottle holds, less the
+    // weigh-in allowance, as its balance weighed it settled.
+    void checkWeighBacks() {
+        for (auto [n, c] : contents) {
+            const std::optional<SimBottle> b = gantry->removeBottle(n);
+            ASSERT_TRUE(b) << n;
+            gantry->putBottle(n, *b);
+            const double v = leadingValue(store.settings.readText(settings::kWeighBackFile, int16_t(n)).left(7));
+            EXPECT_NEAR(v, b->contentGrams - kWeighInAllowance, 0.1) << "bottle " << n << " started with " << c;
+        }
+    }
+
+    std::unique_ptr<GantryModel> gantry;
+    std::unique_ptr<GantrySequences> sequences;
+    std::map<int, double> contents;  // bottle: content when it stood in its rack place at the start
+    std::map<int, int> lineBottles;  // row: the bottle its line is dosed from
+    int zeroPromptsAnswered = 0;
+};
+
+TEST_F(StationEndToEnd, TwoRecipesNeedingMoreBottlesThanHeadsAreDosedAndEveryBottleComesHome) {
+    realJobTable = true;
+    QV09E& e = start();
+    loadRecipes();
+    ASSERT_TRUE(e.machineLinked());
+    std::map<int, float> targets;  // row: target
+    for (int slot : {3, 19})
+        for (int n = 1; n <= 3; ++n) {
+            ASSERT_GT(target(slot, n), 1.0f) << slot << " line " << n;
+            targets[StationState::lineRow(slot, n)] = target(slot, n);
+            lineBottles[StationState::lineRow(slot, n)] = e.state.slotLineBottle[StationState::lineRow(slot, n)];
+        }
+    e.Command1_Click(1);
+    e.Command1_Click(4);
+    ASSERT_EQ(state(1), 1);
+    ASSERT_EQ(state(2), 1);
+
+    if (qEnvironmentVariableIsSet("E2E_NOREDRAW")) e.sequencerServices.redrawBrowser = {};
+    ASSERT_TRUE(runToTheEnd()) << dump();
+    EXPECT_EQ(zeroPromptsAnswered, 1);
+    EXPECT_TRUE(rig.plc.violations().empty()) << dump();
+    EXPECT_EQ(tables.machineStopped, 0) << dump();
+    checkDoses(targets);
+    checkWeighBacks();
+}
+
+}  // namespace
+}  // namespace qv
