@@ -1,5 +1,7 @@
 #include "machine/SequencePlug.h"
 #include "sim/GantryModel.h"
+#include "store/RecordFile.h"
+#include "store/SettingsDatabase.h"
 #include "tests/machine/SimLayout.h"
 #include "tests/station/SequencerRig.h"
 
@@ -26,7 +28,13 @@ class StationEndToEnd : public test::SequencerRig {
 protected:
     static constexpr float kEmpty = 300;  // the configured empty-bottle weight, and the simulated tare
     static constexpr float kWeighInAllowance = 15;
-    static constexpr double kMaxSeconds = 4 * 3600;
+    // The run takes about six minutes of machine time; one that has not
+    // ended in half an hour hangs, and the dump says where.
+    static constexpr double kMaxSeconds = 1800;
+    // Both loops tick every 50 ms once the run is started: the pace of a
+    // machine cycle whose exchanges go over the serial line, and a tenth of
+    // the ticks to compute.
+    static constexpr int kTickMs = 50;
 
     StationEndToEnd() {
         gantry = std::make_unique<GantryModel>(rig.plc, units, sim.liquid);
@@ -42,6 +50,11 @@ protected:
         general(general::kBottleCount, "180");
         general(general::kChannelStuckSeconds, "12");
         for (int b = 1; b <= 4; ++b) setting(settings::kBalanceFile, settings::balanceRecord(b, settings::kBalLossSign), "-");
+        // The taught positions, written with one opening of the file (each
+        // write of the settings database is synced to disk on its own).
+        setting(settings::kPositionFile, 1, "");
+        RecordFile positions(root.map(QString::fromLatin1(SettingsDatabase::systemPath(settings::kPositionFile))),
+                             SettingsDatabase::kRecordLength);
         MachineTables layout;
         test::teachSimulatorLayout(layout, [&](int p, double x, double y) {
             gantry->setPlace(p, x, y);
@@ -49,8 +62,9 @@ protected:
                                 {settings::kPosY, layout.positionY[p]},
                                 {settings::kPosZ1, int32_t(layout.positionZ1[p])},
                                 {settings::kPosZ2, int32_t(layout.positionZ2[p])}})
-                setting(settings::kPositionFile, settings::positionRecord(p, f), QByteArray::number(v).constData());
+                positions.write(settings::positionRecord(p, f), fitField(QByteArray::number(v), SettingsDatabase::kRecordLength));
         });
+        positions.close();
         for (int u = 3; u <= 5; ++u) units->setEnds(u, u == 5 ? -3000 : -300, 21000);
         units->setHandBands(2000, 2000);
         gantry->setApproach(300);
@@ -100,7 +114,7 @@ protected:
     bool allHome() const {
         for (auto [n, c] : contents)
             if (gantry->bottleAt(n) != n) return false;
-        return true;
+        return gantry->bottleInHand(1) == 0 && gantry->bottleInHand(2) == 0;
     }
     bool machineIdle() const {
         return tables.gantrySequence[1] == 0 && tables.transferSequence[0] == 0 && tables.swapSequence[1] == 0 &&
@@ -110,6 +124,7 @@ protected:
     // at most kMaxSeconds of machine time.
     bool runToTheEnd() {
         eachTick = [this] { operatorAnswers(); };
+        tickMs = kTickMs;
         return runUntil([&] { return runsEnded() && allHome() && machineIdle(); }, kMaxSeconds);
     }
 
@@ -163,17 +178,41 @@ protected:
         return o.str();
     }
 
-    // Every line from the simulator's side: the grams that reached its cup
-    // from its own bottle, within tolerance of the target and equal to what
-    // the job table booked; nothing else ran into a recipe's cup, nothing ran
-    // from an empty head or onto the floor; each cup holds what was booked.
-    void checkDoses(const std::map<int, float>& targets) {
+    // Both recipes loaded, the bottles in their places, both runs started
+    // by the start commands.
+    void startBothRuns() {
+        realJobTable = true;
+        QV09E& e = start();
+        loadRecipes();
+        ASSERT_TRUE(e.machineLinked());
+        for (int slot : {3, 19})
+            for (int n = 1; n <= 3; ++n) {
+                const int row = StationState::lineRow(slot, n);
+                ASSERT_GT(target(slot, n), 1.0f) << slot << " line " << n;
+                targets[row] = target(slot, n);
+                lineBottles[row] = e.state.slotLineBottle[row];
+            }
+        e.Command1_Click(1);
+        e.Command1_Click(4);
+        ASSERT_EQ(state(1), 1);
+        ASSERT_EQ(state(2), 1);
+    }
+    // The simulator's shot log: grams into each cup from each bottle.
+    std::map<std::pair<int, int>, double> gramsIntoCups() {
         std::map<std::pair<int, int>, double> intoCup;  // (cup slot, bottle): grams
         for (const SimShotRecord& r : sim.liquid->shotLog()) {
             EXPECT_GT(r.bottle, 0) << "a valve opened on an empty head " << r.head << "\n" << dump();
             EXPECT_GT(r.cupSlot, 0) << "a shot with no cup under head " << r.head << "\n" << dump();
             intoCup[{r.cupSlot, r.bottle}] += r.gramsIn;
         }
+        return intoCup;
+    }
+    // Every line from the simulator's side: the grams that reached its cup
+    // from its own bottle, within tolerance of the target and equal to what
+    // the job table booked; nothing else ran into a recipe's cup, nothing ran
+    // from an empty head or onto the floor; each cup holds what was booked.
+    void checkDoses() {
+        auto intoCup = gramsIntoCups();
         ASSERT_EQ(archive.calls.size(), 2u) << dump();
         for (int slot : {3, 19}) {
             double booked = 0;
@@ -211,33 +250,50 @@ protected:
     std::unique_ptr<GantrySequences> sequences;
     std::map<int, double> contents;  // bottle: content when it stood in its rack place at the start
     std::map<int, int> lineBottles;  // row: the bottle its line is dosed from
+    std::map<int, float> targets;    // row: its target
     int zeroPromptsAnswered = 0;
 };
 
 TEST_F(StationEndToEnd, TwoRecipesNeedingMoreBottlesThanHeadsAreDosedAndEveryBottleComesHome) {
-    realJobTable = true;
-    QV09E& e = start();
-    loadRecipes();
-    ASSERT_TRUE(e.machineLinked());
-    std::map<int, float> targets;  // row: target
-    for (int slot : {3, 19})
-        for (int n = 1; n <= 3; ++n) {
-            ASSERT_GT(target(slot, n), 1.0f) << slot << " line " << n;
-            targets[StationState::lineRow(slot, n)] = target(slot, n);
-            lineBottles[StationState::lineRow(slot, n)] = e.state.slotLineBottle[StationState::lineRow(slot, n)];
-        }
-    e.Command1_Click(1);
-    e.Command1_Click(4);
-    ASSERT_EQ(state(1), 1);
-    ASSERT_EQ(state(2), 1);
-
-    if (qEnvironmentVariableIsSet("E2E_NOREDRAW")) e.sequencerServices.redrawBrowser = {};
+    startBothRuns();
     ASSERT_TRUE(runToTheEnd()) << dump();
     EXPECT_EQ(zeroPromptsAnswered, 1);
     EXPECT_TRUE(rig.plc.violations().empty()) << dump();
     EXPECT_EQ(tables.machineStopped, 0) << dump();
-    checkDoses(targets);
+    EXPECT_EQ(anomalyRecords(), 0);
+    checkDoses();
     checkWeighBacks();
+}
+
+// One exchange in twenty with the PLC fails (no reply, late, cut short, bad
+// checksum, garbage first). The runs still end; every line is within
+// tolerance or was stopped with an anomaly on record; no line got more than
+// its target, and every booking is what reached the cup.
+TEST_F(StationEndToEnd, FivePercentOfTheExchangesFailingDoseNothingTwice) {
+    startBothRuns();
+    rig.plc.setRandomFaults(0.05, 18);
+    ASSERT_TRUE(runToTheEnd()) << dump();
+    EXPECT_GT(rig.plc.randomFaults(), 100);
+    EXPECT_TRUE(rig.plc.violations().empty()) << dump();
+    std::set<int> anomalous;
+    int32_t count = anomalyRecords();
+    for (int32_t n = 1; n <= count; ++n) {
+        int32_t rec = n;
+        store.anomalies.accessAnomalyLog(1, rec);
+        anomalous.insert(store.anomalies.anomalyBuffer.bottle);
+    }
+    const auto intoCup = gramsIntoCups();
+    ASSERT_EQ(archive.calls.size(), 2u) << dump();
+    for (auto [row, target] : targets) {
+        const int slot = (row - 1) / StationState::kLinesPerSlot + 1, n = (row - 1) % StationState::kLinesPerSlot + 1;
+        const int bottle = lineBottles.at(row);
+        const float got = archive.dispensed[{slot, n}];
+        const double poured = intoCup.count({slot, bottle}) ? intoCup.at({slot, bottle}) : 0.0;
+        SCOPED_TRACE("slot " + std::to_string(slot) + " line " + std::to_string(n) + " bottle " + std::to_string(bottle));
+        if (std::fabs(got - target) > kTolerance + 0.001) EXPECT_TRUE(anomalous.count(bottle)) << got << " of " << target;
+        EXPECT_LE(poured, target + kTolerance + 0.02);
+        EXPECT_NEAR(poured, got, 0.02);
+    }
 }
 
 }  // namespace
