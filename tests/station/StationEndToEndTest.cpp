@@ -1,9 +1,7 @@
 #include "machine/SequencePlug.h"
 #include "sim/GantryModel.h"
-#include "store/RecordFile.h"
-#include "store/SettingsDatabase.h"
-#include "tests/machine/SimLayout.h"
 #include "tests/station/SequencerRig.h"
+#include "tests/station/TaughtGantry.h"
 
 #include <gtest/gtest.h>
 
@@ -45,52 +43,18 @@ protected:
     }
 
     void teachMachine() {
-        general(general::kHeadFlags, "1111");
-        general(general::kBottleEmptyWeight, "300");
-        general(general::kBottleCount, "180");
+        test::TaughtGantry::teach(root, store.settings, *gantry, *units, "300");
         general(general::kChannelStuckSeconds, "12");
         for (int b = 1; b <= 4; ++b) setting(settings::kBalanceFile, settings::balanceRecord(b, settings::kBalLossSign), "-");
-        // The taught positions, written with one opening of the file (each
-        // write of the settings database is synced to disk on its own).
-        setting(settings::kPositionFile, 1, "");
-        RecordFile positions(root.map(QString::fromLatin1(SettingsDatabase::systemPath(settings::kPositionFile))),
-                             SettingsDatabase::kRecordLength);
-        MachineTables layout;
-        test::teachSimulatorLayout(layout, [&](int p, double x, double y) {
-            gantry->setPlace(p, x, y);
-            for (auto [f, v] : {std::pair{settings::kPosX, layout.positionX[p]},
-                                {settings::kPosY, layout.positionY[p]},
-                                {settings::kPosZ1, int32_t(layout.positionZ1[p])},
-                                {settings::kPosZ2, int32_t(layout.positionZ2[p])}})
-                positions.write(settings::positionRecord(p, f), fitField(QByteArray::number(v), SettingsDatabase::kRecordLength));
-        });
-        positions.close();
-        for (int u = 3; u <= 5; ++u) units->setEnds(u, u == 5 ? -3000 : -300, 21000);
-        units->setHandBands(2000, 2000);
-        gantry->setApproach(300);
-        gantry->setSecondHandOffset(-400);
-        gantry->setHandUnits(5, 5);
-        for (int u = 3; u <= 5; ++u) gantry->setTravel(u, 20000);
-        for (auto [u, at] : {std::pair{3, 2500.0f}, {4, 500.0f}, {5, 1500.0f}}) units->setPosition(u, at);
         for (int h = 1; h <= 4; ++h) sim.liquid->setWeighsBottle(h, true);
     }
     void rack(int n, double content) {
-        SimBottle b;
-        b.number = n;
-        b.contentGrams = content;
-        b.emptyGrams = kEmpty;
-        gantry->putBottle(n, b);
+        test::TaughtGantry::rack(*gantry, n, content, kEmpty);
         contents[n] = content;
     }
     QV09E& start() {
         QV09E& e = startStation();
-        tables.gantrySequence[5] = 1500;
-        tables.gantrySequence[6] = -400;
-        tables.gantrySequence[7] = -300;
-        for (auto [u, at] : {std::pair{3, 2500.0f}, {4, 500.0f}, {5, 1500.0f}}) {
-            tables.unitCell(u, unit::kPosition) = at;
-            tables.unitCell(u, unit::kTarget) = at;
-        }
+        test::TaughtGantry::place(tables);
         return e;
     }
 
