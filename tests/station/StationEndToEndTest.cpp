@@ -29,10 +29,6 @@ protected:
     // The run takes about six minutes of machine time; one that has not
     // ended in half an hour hangs, and the dump says where.
     static constexpr double kMaxSeconds = 1800;
-    // Both loops tick every 50 ms once the run is started: the pace of a
-    // machine cycle whose exchanges go over the serial line, and a tenth of
-    // the ticks to compute.
-    static constexpr int kTickMs = 50;
 
     StationEndToEnd() {
         gantry = std::make_unique<GantryModel>(rig.plc, units, sim.liquid);
@@ -85,10 +81,13 @@ protected:
                tables.handsState == 0;
     }
     // Runs the machine until both runs have ended and every bottle is back,
-    // at most kMaxSeconds of machine time.
+    // at most kMaxSeconds of machine time. The exchanges take their time on
+    // a line of 19200 baud, so each machine tick lasts as long as on the
+    // machine (a tenth of a second and more), and the run costs a few
+    // thousand ticks instead of tens of thousands.
     bool runToTheEnd() {
         eachTick = [this] { operatorAnswers(); };
-        tickMs = kTickMs;
+        rig.plc.setCharTimeNs(PlcSimulator::kCharNs19200_7E1);
         return runUntil([&] { return runsEnded() && allHome() && machineIdle(); }, kMaxSeconds);
     }
 

@@ -221,7 +221,7 @@ struct StationMachine {
     // Both 10 ms loops: the machine cycle, then the main loop (and the head
     // stop timer while it runs).
     void step10() {
-        rig.clock.advanceMs(tickMs);
+        rig.clock.advanceMs(10);
         plc.Timer1_Timer();
         if (beforeMainLoop) beforeMainLoop();
         screen->Timer1.fire();
@@ -271,9 +271,6 @@ struct StationMachine {
     bool realJobTable = false;
     SnapshotArchiving archive{*this};
     std::function<void()> eachTick;
-    // Milliseconds per tick of both loops: a slower computer (or a serial
-    // line that paces the machine cycle) ticks less often.
-    int tickMs = 10;
     std::function<void()> beforeMainLoop;  // between the machine cycle and the main loop
 
     void general(int16_t record, const char* text) { store.settings.writeText(settings::kGeneralFile, record, text); }
