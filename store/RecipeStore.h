@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <optional>
 
 namespace qv {
@@ -84,6 +85,11 @@ public:
                            int16_t& errOut);
     // The same for the modes that take no range.
     void accessRecipeStore(int16_t mode, int16_t& recNo, int16_t store, int16_t& errOut);
+
+    // Which trays of `rack` (0..23) of store 0 (main) or 1 (waiting) hold a
+    // recipe, read with one opening of the store; none on a failure (logged)
+    // or another store code.
+    std::array<bool, kTrays> traysInUse(int16_t store, int rack) const;
 
     // Judges slot recipeNo of store storeInDoneOut (0 main, 1 waiting), read
     // into the buffer: codeOut = trimmed code; storeInDoneOut = the number of
