@@ -599,8 +599,10 @@ bool ReferenceWeightCheck::stop(QV09A5& s, CheckStop how) {
         ending_ = true;
         active_ = false;
         endText_ = reason_ + QLatin1Char(' ') + whereText();
-        qCWarning(lcSetup).noquote() << "QV09A5:" << endText_;
-        if (place_.kind != Kind::AtStart) s.report(endText_);
+        if (place_.kind != Kind::AtStart)
+            s.report(endText_);
+        else
+            qCWarning(lcSetup).noquote() << "QV09A5:" << endText_;
         ending_ = false;
         return false;
     }
@@ -663,9 +665,11 @@ void ReferenceWeightCheck::end(bool advanceHead) {
     if (!logged_) parts << text(kStaysDue);
     endText_ = parts.join(QLatin1Char(' '));
     s.Label4[0].setCaption(endText_);
-    qCWarning(lcSetup).noquote() << "QV09A5:" << endText_;
-    // The operator has to look for the weight.
-    if (strayed) s.report(endText_);
+    // The operator has to look for the weight (the report logs it too).
+    if (strayed)
+        s.report(endText_);
+    else
+        qCWarning(lcSetup).noquote() << "QV09A5:" << endText_;
 }
 
 QString ReferenceWeightCheck::describe(const Place& p) const {
