@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <exception>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace qv {
@@ -275,12 +276,7 @@ void ReferenceWeightCheck::step1() {
     s.startTransferRun();
     s.Command2[0].setEnabled(true);
     s.Command1[4].setEnabled(false);
-    if (s.manualMode == 1) {
-        s.Command2[1].setEnabled(true);
-        next(100);
-    } else {
-        next(2);
-    }
+    if (!awaitOperator({1})) next(2);
 }
 
 void ReferenceWeightCheck::step2() {
@@ -294,13 +290,7 @@ void ReferenceWeightCheck::step2() {
 }
 
 void ReferenceWeightCheck::step3() {
-    QV09A5& s = *s_;
-    if (s.manualMode == 1) {
-        s.Command2[2].setEnabled(true);
-        next(100);
-        return;
-    }
-    next(s.referenceWeightChecked == 0 ? 444 : 449);
+    if (!awaitOperator({2})) next(s_->referenceWeightChecked == 0 ? 444 : 449);
 }
 
 void ReferenceWeightCheck::requestZeroStep(float nextStep) {
@@ -348,14 +338,7 @@ void ReferenceWeightCheck::step448() {
 }
 
 void ReferenceWeightCheck::step5() {
-    QV09A5& s = *s_;
-    if (!zeroJudged(4)) return;
-    if (s.manualMode == 1) {
-        s.Command2[3].setEnabled(true);
-        next(100);
-    } else {
-        next(6);
-    }
+    if (zeroJudged(4) && !awaitOperator({3})) next(6);
 }
 
 void ReferenceWeightCheck::step6() {
@@ -366,24 +349,16 @@ void ReferenceWeightCheck::step6() {
     t.balanceCalibrateRequests[head_] = kCalibrateValue;
     t.balanceZeroRequests[0] = float(head_);
     t.balanceCalibrateRequests[0] = float(head_);
-    if (s.manualMode == 1) {
-        s.Command1[5].setEnabled(true);
-        s.Command2[4].setEnabled(true);
-        next(100);
-    } else {
-        s.autoCheckState[seqcell::kSettleStart] = s.clock.secondsSinceMidnight();
-        next(66);
-    }
+    if (s.manualMode == 1) s.Command1[5].setEnabled(true);
+    if (awaitOperator({4})) return;
+    s.autoCheckState[seqcell::kSettleStart] = s.clock.secondsSinceMidnight();
+    next(66);
 }
 
 void ReferenceWeightCheck::step8() {
     QV09A5& s = *s_;
     s.restoreRamp();
-    if (s.manualMode == 1) {
-        for (int i : {5, 6}) s.Command2[i].setEnabled(true);
-        next(100);
-        return;
-    }
+    if (awaitOperator({5, 6})) return;
     s.autoCheckState[seqcell::kSettleStart] = s.clock.secondsSinceMidnight();
     next(86);
 }
@@ -446,6 +421,13 @@ void ReferenceWeightCheck::stepReturn() {
 }
 
 // ---- Conditions ----
+
+bool ReferenceWeightCheck::awaitOperator(std::initializer_list<int> buttons) {
+    if (s_->manualMode != 1) return false;
+    for (int i : buttons) s_->Command2[i].setEnabled(true);
+    next(100);
+    return true;
+}
 
 bool ReferenceWeightCheck::waited(float seconds) const {
     return std::fabs(s_->clock.secondsSinceMidnight() - s_->autoCheckState[seqcell::kStepTime]) > seconds;

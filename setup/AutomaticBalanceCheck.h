@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 namespace qv {
 
@@ -84,6 +85,8 @@ private:
     void finish();
     void stepReturn();
 
+    // Manual mode: the buttons are enabled and the check waits at step 100.
+    bool awaitOperator(std::initializer_list<int> buttons);
     bool waited(float seconds = kStepWait) const;
     bool settled() const;
     // Whether cond holds; while it does not, the wait is shown, and once it
