@@ -118,8 +118,9 @@ void ReferenceWeightCheck::ttwwtts(QV09A5& s) {
     try {
         tick();
     } catch (const std::exception& e) {
+        // A fault on the way back ends the check where it stands.
         const QString why = text(kFault).arg(QString::fromLocal8Bit(e.what()));
-        if (place_.kind == Kind::Unknown || int(st[seqcell::kStep]) == 1)
+        if (returning_ || place_.kind == Kind::Unknown || int(st[seqcell::kStep]) == 1)
             endNow(why);
         else
             bringBack(why);
