@@ -68,7 +68,7 @@ constexpr Text kTexts[] = {
     {kNothingCarried, "CHECK ENDED: no weight came from position %1 (head %2: %3 g)."},
     {kMachineStopped, "CHECK ENDED: the machine stopped."},
     {kCancelled, "CHECK CANCELLED."},
-    {kFault, "CHECK ENDED: %1"},
+    {kFault, "CHECK ENDED: %1."},
     {kBackAtStart, "The reference weight is back at position %1."},
     {kOnHead, "The reference weight stands on head %1."},
     {kHeld, "The reference weight hangs in hand %1 above head %2."},

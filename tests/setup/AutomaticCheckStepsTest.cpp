@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <cmath>
 
 namespace qv::test {
@@ -311,6 +313,32 @@ TEST_F(CheckSteps, NoEnabledHeadOrNoPlaceMovesNothing) {
         close(s);
     }
     EXPECT_TRUE(runs.empty());
+}
+
+// A file that cannot be read before anything moves ends the check at once; a
+// log that cannot be written at the end still lets the weight go back.
+TEST_F(CheckSteps, FileFaultsEndTheCheckSafely) {
+    {
+        const QString positions = root.map(QStringLiteral("C:\\KVRSEXE\\QVDAT\\QV66.DAT"));
+        QFile::remove(positions);
+        QDir().mkpath(positions);  // a folder in its place
+        QV09A5& s = start("1111");
+        s.Timer1.fire();
+        EXPECT_TRUE(ended(s));
+        EXPECT_NE(shown(s).find("CHECK ENDED: "), std::string::npos) << shown(s);
+        EXPECT_EQ(m.t.transferSequence[0], 0.0f);
+        EXPECT_EQ(m.t.gantrySequence[1], 0.0f);
+        close(s);
+        QDir(positions).removeRecursively();
+        for (int p : {kP, 181, 182, 183, 184}) teach(p, x(p), y(p));
+    }
+    QDir().mkpath(root.map(BalanceLogs::systemPath(12)));
+    QV09A5& s = start("0010");
+    ASSERT_TRUE(runUntil(s, [&] { return ended(s); }));
+    EXPECT_EQ(lastRun(), "5>31 1:183>P");
+    EXPECT_EQ(check->place().kind, Where::AtStart);
+    EXPECT_NE(shown(s).find("The reference weight is back at position 170. The check stays due."), std::string::npos)
+        << shown(s);
 }
 
 // A machine stop ends the check without a further move; the operator is told
