@@ -39,14 +39,15 @@ public:
     static constexpr int kLastHead = 4;
 
     // Bounds of an unattended check.
-    static constexpr int kZeroAttempts = 5;           // zero requests per head before the check gives up
+    static constexpr int kZeroAttempts = 5;           // zero requests in a row without a 0 before the check gives up
     static constexpr float kRunLimit = 240.0f;        // s, a gantry or transfer run
     static constexpr float kBalanceLimit = 60.0f;     // s, for a stable reading
     static constexpr float kRequestLimit = 30.0f;     // s, for the controller to take a balance request
 
-    // Steps of the way back that the check adds to its own.
-    static constexpr float kStepReturn = 30;  // wait for the gantry, then carry the weight back to P
-    static constexpr float kStepPark = 20;    // a transfer run once the gantry is idle
+    // The way out: step 30 (the check's own) waits for a run under way and
+    // carries the weight back to P; step 20 parks the gantry; step 21 ends.
+    static constexpr float kStepReturn = 30;
+    static constexpr float kStepPark = 20;
     static constexpr float kStepEnd = 21;
 
     // Where the reference weight is, as far as the check knows.
