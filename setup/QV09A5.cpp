@@ -51,6 +51,10 @@ QV09A5::QV09A5(WindowManager& windows, const SetupServices& services)
     Label1.onClick([this](int i) { Label1_Click(i); });
     Label2.onClick([this](int i) { Label2_Click(i); });
     Label3.onClick([this](int i) { Label3_Click(i); });
+    onQueryClose([this] {
+        endScreen();
+        return false;
+    });
 }
 
 void QV09A5::design() {
@@ -183,7 +187,7 @@ void QV09A5::setText(int box, const QString& t) { Text1[box].setText(t); }
 bool QV09A5::runsIdle() const { return !(tables.gantrySequence[1] > 0) && !(tables.transferSequence[0] > 0); }
 
 void QV09A5::Timer1_Timer() {
-    if (closing_) {
+    if (closing_ && !(autoCheckState[seqcell::kStep] > 0)) {
         // END during a run: the run ends first, then the settings go back.
         if (!runsIdle()) return;
         unload();
@@ -227,17 +231,7 @@ bool QV09A5::press(ButtonArray& array, int index) const {
 void QV09A5::Command1_Click(int index) {
     if (!press(Command1, index)) return;
     switch (index) {
-    case 0:
-        tables.plcWriteMailbox[0] = 0;
-        repeatTestState[seqcell::kStep] = 0;
-        autoCheckState[seqcell::kStep] = 0;
-        if (runsIdle()) {
-            unload();
-        } else {
-            closing_ = true;
-            hide();
-        }
-        break;
+    case 0: endScreen(); break;
     case 1:
         if (!runsIdle()) return;
         for (int i = 8; i <= 23; ++i) Label1[i].setCaption(QString());
@@ -254,7 +248,8 @@ void QV09A5::Command1_Click(int index) {
     case 2: open(QStringLiteral("QV09F"), Modality::Modal); break;
     case 3: cancelTest(); break;
     case 4:
-        if (!runsIdle()) return;
+        // Not over a check still bringing its weight back.
+        if (!runsIdle() || autoCheckState[seqcell::kStep] > 0) return;
         if (!check_) {
             qCWarning(lcSetup) << "QV09A5: the automatic balance check is not available";
             Label2[0].setCaption(QStringLiteral("---"));
@@ -284,6 +279,20 @@ void QV09A5::Command1_Click(int index) {
     }
 }
 
+// END and the close box.
+void QV09A5::endScreen() {
+    tables.plcWriteMailbox[0] = 0;
+    repeatTestState[seqcell::kStep] = 0;
+    const bool checkGoesOn = check_ && autoCheckState[seqcell::kStep] > 0 && check_->stop(*this, CheckStop::End);
+    if (!checkGoesOn) autoCheckState[seqcell::kStep] = 0;
+    if (!checkGoesOn && runsIdle()) {
+        unload();
+    } else {
+        closing_ = true;
+        hide();
+    }
+}
+
 void QV09A5::cancelTest() {
     Label4[0].setCaption(QString());
     Command1[1].setEnabled(true);
@@ -301,6 +310,7 @@ void QV09A5::Command2_Click(int index) {
     case 0:
         for (int i : {4, 1, 2}) Command1[i].setEnabled(true);
         for (int i = 0; i <= 5; ++i) Command2[i].setEnabled(false);
+        if (check_) check_->stop(*this, CheckStop::Cancel);
         break;
     case 1:
         Command2[1].setEnabled(false);
@@ -490,6 +500,7 @@ void QV09A5::putSettingsBack() {
 }
 
 void QV09A5::Form_Unload() {
+    if (check_ && autoCheckState[seqcell::kStep] > 0) check_->stop(*this, CheckStop::Unload);
     repeatTestState[seqcell::kStep] = 0;
     autoCheckState[seqcell::kStep] = 0;
     closing_ = false;

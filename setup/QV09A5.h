@@ -18,6 +18,13 @@ struct MainScreenLaterWork;
 // (modeless) through the screen registry.
 void plugScheduledBalanceCheck(MainScreenLaterWork& later, ScreenRegistry& screens);
 
+// How the operator or the screen stops a running check.
+enum class CheckStop {
+    Cancel,  // Command2(0)
+    End,     // END or the close box: the screen waits, hidden, while the check keeps stepping
+    Unload,  // the screen goes away at once (the program's end)
+};
+
 // The automatic balance check, run by the balance check screen: one call per
 // tick of the screen's timer while autoCheckState.step > 0. It works the
 // screen's state and grid (autoCheckState, checkHead, headMask, manualMode,
@@ -27,6 +34,9 @@ class AutomaticBalanceCheck {
 public:
     virtual ~AutomaticBalanceCheck() = default;
     virtual void ttwwtts(QV09A5& screen) = 0;
+    // A stop of the running check. True when the check goes on stepping
+    // (autoCheckState.step > 0) to bring the machine back first.
+    virtual bool stop(QV09A5& /*screen*/, CheckStop /*how*/) { return false; }
 };
 
 // Cells of repeatTestState and autoCheckState.
@@ -39,11 +49,12 @@ constexpr int kStep = 0, kStepTime = 2, kHead = 3, kCycle = 9, kSettleStart = 9;
 // the browser of balance log 10. Opened modeless, by hand or by the main
 // screen's scheduler (balanceCheckLaunch 9), which starts the automatic check.
 //
-// Cancelling a sequence, END and the close box stop the steps at once; a
-// gantry or transfer run already started goes on to its end, and the
-// settings the sequences changed (the ramp of unit 5, the gantry's target
-// mode, the stirrers) are put back: at once when no run is going on, else
-// when it has ended (END hides the screen until then; the close box, which
+// Cancelling a sequence, END and the close box stop the steps at once (the
+// automatic check first brings its reference weight back); a gantry or
+// transfer run already started goes on to its end, and the settings the
+// sequences changed (the ramp of unit 5, the gantry's target mode, the
+// stirrers) are put back: at once when no run is going on, else when it has
+// ended (END and the close box hide the screen until then; an unload, which
 // cannot wait, puts them back at once).
 class QV09A5 final : public SetupScreen, public CheckGrid {
 public:
@@ -123,7 +134,9 @@ protected:
 
 private:
     friend class RepeatDispense;
+    friend class ReferenceWeightCheck;
     bool press(ButtonArray& array, int index) const;
+    void endScreen();
     void putSettingsBack();
     void cancelTest();
 

@@ -10,6 +10,7 @@
 #include "setup/QV09J.h"
 #include "setup/TeachScreens.h"
 
+#include "setup/AutomaticBalanceCheck.h"
 #include "setup/QV09A5.h"
 #include "setup/QV09A7.h"
 #include "setup/QV09F.h"
@@ -40,7 +41,11 @@ void registerSetupScreens(ScreenRegistry& registry, WindowManager& windows, cons
     registerTeachScreens(registry, windows, services);
 
     add<QV09F>(registry, QStringLiteral("QV09F"), windows, services);
-    add<QV09A5>(registry, QStringLiteral("QV09A5"), windows, services);
+    registry.add(QStringLiteral("QV09A5"), [&windows, services] {
+        auto screen = std::make_unique<QV09A5>(windows, services);
+        screen->setAutomaticCheck(std::make_shared<ReferenceWeightCheck>());
+        return screen;
+    });
     registerTestPanel(registry, windows, services, nullptr);
 }
 

@@ -256,7 +256,7 @@ TEST_F(BalanceCheck, ConfirmationButtonsSetTheCheckStep) {
 }
 
 // Cancel, END and the close box: a run already started ends first, then the
-// settings the sequences changed go back.
+// settings the sequences changed go back; an unload puts them back at once.
 TEST_F(BalanceCheck, StoppingLetsTheRunEndAndPutsTheSettingsBack) {
     m.t.unitCell(unit::kZ, unit::kRamp) = 4;
     {
@@ -297,11 +297,31 @@ TEST_F(BalanceCheck, StoppingLetsTheRunEndAndPutsTheSettingsBack) {
         QV09A5& s = open();
         s.parkRamp();
         m.t.gantrySequence[1] = 22;
-        s.unload();  // the close box
+        s.unload();  // the program's end, which cannot wait
         EXPECT_EQ(m.t.targetZMode, 1);
         EXPECT_EQ(m.t.plcWriteMailbox[0], 0);
         EXPECT_EQ(m.t.unitCell(unit::kZ, unit::kRamp), 4.0f);
         EXPECT_EQ(m.t.gantrySequence[1], 22.0f) << "the run is not stopped";
+    }
+    {
+        m.t.gantrySequence[1] = 0;
+        QV09A5& s = open();
+        s.Label2_Click(3);
+        s.Command1_Click(1);
+        s.parkRamp();
+        m.t.gantrySequence[1] = 22;
+        s.closeBoxClicked();  // as END
+        EXPECT_EQ(s.repeatTestState[seqcell::kStep], 0.0f);
+        EXPECT_TRUE(s.isLoaded());
+        EXPECT_FALSE(s.isVisible());
+        EXPECT_EQ(m.t.plcWriteMailbox[0], 0);
+        s.Timer1.fire();
+        EXPECT_EQ(m.t.unitCell(unit::kZ, unit::kRamp), 50.0f) << "not while the run goes on";
+        m.t.gantrySequence[1] = 0;
+        s.Timer1.fire();
+        EXPECT_FALSE(s.isLoaded());
+        EXPECT_EQ(m.t.targetZMode, 1);
+        EXPECT_EQ(m.t.unitCell(unit::kZ, unit::kRamp), 4.0f);
     }
 }
 

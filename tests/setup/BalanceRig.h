@@ -15,6 +15,7 @@
 #include "sim/UnitModel.h"
 #include "store/Store.h"
 #include "tests/machine/DosingRig.h"
+#include "tests/machine/SimLayout.h"
 #include "tests/support/TempRoot.h"
 
 #include <functional>
@@ -122,32 +123,27 @@ protected:
     SetupServices services{m.t, store, m.clock, codes, registry};
 };
 
-// The same with the gantry: six units, coordinated hands, the simulator's
-// gantry carrying bottles between rack places and heads, and the positions
-// taught in settings file 66 (rack place p: column (p - 1) / 10 at X 1000 +
-// 600 col, row (p - 1) % 10 at Y 3000 + 700 row; heads 181..184 at X 2000,
-// 5000, 8000, 11000 and Y 1500; depth 6000). The heads stand empty and each
-// balance weighs what stands on its head.
+// The same with the gantry: the units of `profile` (six by default) with the
+// option string `option`, the simulator's gantry carrying bottles between
+// rack places and heads, and the simulator's layout (tests/machine/
+// SimLayout.h) taught in the tables (in settings file 66 the places 25, 170
+// and from 181 on). The heads stand
+// empty and each balance weighs what stands on its head.
 class GantryBalanceRig : public BalanceRig {
 protected:
     static constexpr float kTravelHeight = 1500, kMaxTravel = 20000;
-    static constexpr int kBottle = 25;  // the rack place taught besides the heads
+    static constexpr int kBottle = 25, kReferencePlace = 170;  // rack places taught in settings file 66 besides the heads
 
-    GantryBalanceRig() : units(std::make_shared<UnitModel>(MachineProfile::SixUnits)), gantry(m.plc, units, m.sim.liquid) {
+    explicit GantryBalanceRig(MachineProfile profile = MachineProfile::SixUnits, QByteArray option = "6666666666")
+        : units(std::make_shared<UnitModel>(profile)), gantry(m.plc, units, m.sim.liquid) {
         m.plc.addModel(units);
         units->onWrite(m.plc, reg::kHandHandshake, {1});
         auto& t = m.t;
-        t.optionString = "6666666666";
-        t.handsMode = 1;
-        t.unitCount = 6;
-        for (int u = 1; u <= 6; ++u) {
-            t.unitCell(u, unit::kRamp) = 2;
-            t.unitCell(u, unit::kTopSpeed) = 3000;
-            t.unitCell(u, unit::kStartSpeed) = 500;
-            t.unitCell(u, unit::kMaxTravel) = kMaxTravel;
-            t.unitCell(u, unit::kLastTravelled) = -999;
-            units->setEnds(u, u >= 5 ? -3000 : -300, kMaxTravel + 1000);
-        }
+        const bool six = profile == MachineProfile::SixUnits;
+        t.optionString = option;
+        t.handsMode = option == "0111111110" ? 0 : 1;
+        t.unitCount = six ? 6 : 5;
+        configureSimUnits(t, *units, kMaxTravel);
         units->setHandBands(2000, 2000);
         t.gantrySequence[5] = kTravelHeight;
         t.gantrySequence[6] = -400;
@@ -157,19 +153,14 @@ protected:
         sequences = attachSequences(m.qv, t, motion->units, m.clock, alert, m.settings, [this](MachineTables&) { ++reloads; });
         gantry.setApproach(300);
         gantry.setSecondHandOffset(-400);
-        gantry.setHandUnits(5, 6);
-        for (int u = 3; u <= 6; ++u) gantry.setTravel(u, kMaxTravel);
-        for (int p = 1; p <= 184; ++p) {
-            const double x = p <= 180 ? 1000 + 600 * ((p - 1) / 10) : 2000 + 3000 * (p - 181);
-            const double y = p <= 180 ? 3000 + 700 * ((p - 1) % 10) : 1500;
-            t.positionX[p] = int32_t(x);
-            t.positionY[p] = int32_t(y);
-            t.positionZ1[p] = 6000;
-            t.positionZ2[p] = 6000;
+        gantry.setHandUnits(5, six ? 6 : 5);
+        for (int u = 3; u <= t.unitCount; ++u) gantry.setTravel(u, kMaxTravel);
+        teachSimulatorLayout(t, [this](int p, double x, double y) {
             gantry.setPlace(p, x, y);
-            if (p == kBottle || p > 180) teach(p, x, y);
-        }
+            if (p == kBottle || p == kReferencePlace || p > 180) teach(p, x, y);
+        });
         for (auto [u, at] : {std::pair{3, 2500.0f}, {4, 500.0f}, {5, kTravelHeight}, {6, kTravelHeight}}) {
+            if (u > t.unitCount) continue;
             t.unitCell(u, unit::kPosition) = at;
             t.unitCell(u, unit::kTarget) = at;
             units->setPosition(u, at);
