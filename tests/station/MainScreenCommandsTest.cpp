@@ -64,6 +64,49 @@ TEST_F(MainScreenCommands, TheCloseBoxAsksWhileAStationRunsAndLeavesTheMachineId
     EXPECT_EQ(wm.recordedAlerts().shown().size(), 2u);
 }
 
+// The hidden end asks and stops the machine as END does, but leaves the
+// print-job files that END deletes (the label program still reads them).
+TEST_F(MainScreenCommands, TheHiddenEndAsksStopsTheMachineAndKeepsThePrintJobFiles) {
+    QV09E& e = started();
+    store.root.mapFolder(QStringLiteral("c:\\qvdats"));
+    for (int16_t f : {int16_t(1), PrintJobFiles::kSlots}) {
+        store.printJobs.printJobBuffer = PrintJobRecord();
+        int16_t rec = 1, err = 0;
+        store.printJobs.accessPrintJobFile(2, rec, f, err);
+        ASSERT_EQ(err, 0);
+    }
+    e.state.stationRunState[1] = 7;  // station 1 runs
+    tables.doseCell(1, dose::kFlag) = 1;
+    tables.doseCell(1, dose::kResult) = code::kPending;
+    machineTicks(3);
+    rig.plc.clearLog();
+
+    wm.recordedAlerts().answerNext(AlertAnswer::No);
+    e.Label9_Click(247);
+    EXPECT_EQ(wm.endRequests(), 0);
+    EXPECT_EQ(e.state.stationRunState[1], 7);
+    EXPECT_TRUE(rig.plc.writes().empty());
+
+    wm.recordedAlerts().answerNext(AlertAnswer::Yes);
+    e.Label9_Click(247);
+    EXPECT_EQ(wm.endRequests(), 1);
+    EXPECT_EQ(e.state.stationRunState[1], 0);
+    EXPECT_EQ(tables.doseCell(1, dose::kFlag), 0);
+    EXPECT_TRUE(wroteZero(reg::kCommandWord));
+    EXPECT_TRUE(wroteZero(reg::kPauseStation1));
+    for (int16_t f : {int16_t(1), PrintJobFiles::kSlots}) {
+        int16_t count = 0, err = 0;
+        store.printJobs.accessPrintJobFile(0, count, f, err);
+        EXPECT_EQ(count, 1) << "print-job file " << f << " deleted";
+    }
+    // Nothing running: it ends without asking.
+    tables.doseCell(1, dose::kResult) = code::kDoseDone;
+    wm.recordedAlerts().clear();
+    e.Label9_Click(247);
+    EXPECT_EQ(wm.endRequests(), 2);
+    EXPECT_TRUE(wm.recordedAlerts().shown().empty()) << wm.recordedAlerts().lastText().toStdString();
+}
+
 TEST_F(MainScreenCommands, TheWindowsCloseBoxKeepsTheProgramWhenTheOperatorSaysNo) {
     QV09E& e = started();
     e.state.stationRunState[1] = 4;
