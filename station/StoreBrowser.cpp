@@ -367,13 +367,8 @@ void StoreBrowser::prints1() {
 }
 
 bool StoreBrowser::trayHasRecipe(int16_t storeCode, int rack, int tray) {
-    for (int k = 1; k <= kStoreSlots; ++k) {
-        int16_t rec = int16_t(RecipeStore::recordNumber(rack, tray, k)), err = 0;
-        recipes_.accessRecipeStore(RecipeStore::kRead, rec, storeCode, err);
-        if (err == RecipeStore::kErrorValue) continue;
-        if (!recipes_.recipeBuffer.isFree()) return true;
-    }
-    return false;
+    const int first = RecipeStore::recordNumber(rack, tray, 1);
+    return recipes_.holdsRecipe(storeCode, first, first + kStoreSlots - 1);
 }
 
 void StoreBrowser::PRINTM(int16_t mode, int16_t) {

@@ -85,6 +85,10 @@ public:
     // The same for the modes that take no range.
     void accessRecipeStore(int16_t mode, int16_t& recNo, int16_t store, int16_t& errOut);
 
+    // Whether a slot of fromRec..toRec of store 0 (main) or 1 (waiting)
+    // holds a recipe, with one opening; false when the store cannot be read.
+    bool holdsRecipe(int16_t store, int fromRec, int toRec);
+
     // Judges slot recipeNo of store storeInDoneOut (0 main, 1 waiting), read
     // into the buffer: codeOut = trimmed code; storeInDoneOut = the number of
     // dispensed lines; recipeLineCount; targetOut / dispensedOut = grams of the

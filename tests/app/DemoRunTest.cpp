@@ -1,0 +1,194 @@
+// Recipes of the demo machine dispensed from the main screen as an operator
+// does it, on the simulated machine and a fake clock. The oracle is what the
+// machine holds (cups, bottles, the rack) and what is on disk, never the
+// program's own bookkeeping.
+#include "app/DemoRun.h"
+#include "platform/forms/RecordingWindowManager.h"
+#include "sim/GantryModel.h"
+#include "sim/LiquidModel.h"
+#include "sim/TurntableModel.h"
+#include "sim/UnitModel.h"
+#include "station/QV09E.h"
+#include "store/MonthHistory.h"
+#include "store/RecipeStore.h"
+#include "tests/support/TempRoot.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+
+namespace qv {
+namespace {
+
+// One recipe of the demo's main store: where it stands and the cup slot the
+// operator puts it in.
+struct Pick {
+    int rack, tray, storeSlot, cupSlot;  // all from 0, as the labels count
+    const char* code;
+};
+constexpr Pick kPicks[] = {{0, 0, 0, 0, "DEMO-001 SUNRISE"}, {0, 0, 1, 16, "DEMO-002 SEA"}};
+
+class DemoRunFromScreen : public test::TempRoot {
+protected:
+    static constexpr double kRunLimitSeconds = 3600;
+
+    DemoRunFromScreen()
+        : run(root, wm,
+              QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../data/demo")),
+              QDateTime(QDate(2026, 3, 14), QTime(9, 0, 0))) {}
+
+    // The operator's steps: pick both recipes into their cups, release the
+    // supervisor, start both stations, acknowledge the zero prompt; then the
+    // run until both stations are done with the rack full again.
+    void dispenseFromTheScreen() {
+        QV09E& e = run.start();
+        ASSERT_TRUE(e.machineLinked());
+        run.runUntil([] { return false; }, 8);  // start-up: reference runs, balances settle
+        for (const Pick& p : kPicks) {
+            e.Label3.click(p.rack);
+            e.Label7.click(p.tray);
+            e.Label11.click(p.storeSlot);
+            e.Label5.click(p.cupSlot);
+            ASSERT_GT(e.state.queueSlotPosition[p.cupSlot + 1], 0) << p.code << " not queued\n" << status();
+        }
+        e.Label1.click(39);
+        ASSERT_EQ(e.state.supervisorState[4], 0) << "supervisor still paused";
+        e.Command1.click(1);
+        e.Command1.click(4);
+        ASSERT_TRUE(run.runUntil([&] { return e.state.zeroPromptState[0] == 1; }, 120)) << status();
+        e.Label1.click(46);
+        ended = run.runUntil(
+            [&] {
+                // The machine's state when it first reports a violation.
+                if (firstViolation.empty() && !run.simulator.violations().empty()) firstViolation = status();
+                return runEnded();
+            },
+            kRunLimitSeconds);
+    }
+    bool runEnded() {
+        QV09E& e = run.screen();
+        if (e.state.stationRunState[1] != 0 || e.state.stationRunState[21] != 0) return false;
+        if (!e.Command1[1].enabled() || !e.Command1[4].enabled()) return false;
+        return bottlesHome() && e.state.queueSlotPosition[kPicks[0].cupSlot + 1] == 0 &&
+               e.state.queueSlotPosition[kPicks[1].cupSlot + 1] == 0;
+    }
+    bool bottlesHome() const {
+        for (int16_t b : run.demo.bottles)
+            if (run.gantry->bottleAt(b) != b) return false;
+        return true;
+    }
+
+    // The month's history records by recipe code.
+    struct Archived {
+        LineRecord line;
+        WeighResultsRecord weights;
+        int32_t record = 0;
+    };
+    std::multimap<std::string, Archived> history() {
+        MonthHistory h(root, run.clock, run.tables);
+        std::multimap<std::string, Archived> out;
+        int32_t n = 0;
+        h.accessMonthHistory(MonthHistory::kCount, n, "2603");
+        for (int32_t r = 1; r <= n; ++r) {
+            int32_t rec = r;
+            h.accessMonthHistory(MonthHistory::kRead, rec, "2603");
+            out.emplace(h.lineBuffer.code.trimmed().toStdString(), Archived{h.lineBuffer, h.weighResultsBuffer, r});
+        }
+        return out;
+    }
+    RecipeRecord storeRecord(const Pick& p) {
+        int16_t rec = int16_t(RecipeStore::recordNumber(p.rack, p.tray, p.storeSlot + 1)), err = 0;
+        RecipeStore& store = run.screen().recipes;
+        store.accessRecipeStore(RecipeStore::kRead, rec, RecipeStore::kMain, err);
+        EXPECT_EQ(err, 0);
+        return store.recipeBuffer;
+    }
+
+    // No liquid beside a cup beyond what the balance cannot show. (The
+    // simulator reports the tail of a valve's drip that still runs while the
+    // turntable turns on; it is far below a balance digit.)
+    void expectNothingSpilled() {
+        for (int h = 1; h <= 4; ++h) EXPECT_LT(run.dosing.liquid->spilledGrams(h), 0.001) << "head " << h << " at " << firstViolation;
+        for (const QString& v : run.simulator.violations())
+            EXPECT_TRUE(v.contains(QLatin1String("no cup under it"))) << v.toStdString() << "\nfirst at " << firstViolation;
+    }
+
+    // What a failed run leaves to look at.
+    std::string status() {
+        QV09E& e = run.screen();
+        std::ostringstream s;
+        s << "at " << run.clock.now().toString(Qt::ISODate).toStdString() << " run states "
+          << e.state.stationRunState[1] << "/" << e.state.stationRunState[21] << " supervisor "
+          << e.state.supervisorState[1] << " paused " << e.state.supervisorState[4] << " stopped "
+          << run.tables.machineStopped << " reason " << run.tables.stopReason << " prompt "
+          << run.tables.alarmRequest[1] << " zero " << e.state.zeroPromptState[0] << " gantry "
+          << run.tables.gantrySequence[1] << " transfer " << run.tables.transferSequence[0] << " swap "
+          << run.tables.swapSequence[1] << " hands " << run.tables.handsState << " heads";
+        for (int ch = 1; ch <= 4; ++ch) s << " " << e.state.channelBottle[ch];
+        s << "\nqueue";
+        for (const Pick& p : kPicks) s << " " << e.state.queueSlotPosition[p.cupSlot + 1];
+        s << "\nlines";
+        for (const Pick& p : kPicks)
+            for (int n = 1; n <= 15; ++n) {
+                const int r = StationState::lineRow(p.cupSlot + 1, n);
+                if (e.state.slotLineTarget[r] > 0)
+                    s << " " << e.state.slotLineBottle[r] << ":" << e.state.slotLineDispensed[r] << "/"
+                      << e.state.slotLineTarget[r];
+            }
+        s << "\nrack missing";
+        for (int16_t b : run.demo.bottles)
+            if (run.gantry->bottleAt(b) != b) s << " " << b;
+        for (const auto& v : run.simulator.violations()) s << "\nviolation: " << v.toStdString();
+        s << "\nspilled g";
+        for (int h = 1; h <= 4; ++h) s << " " << run.dosing.liquid->spilledGrams(h);
+        s << " turntable 1 at " << run.units->position(1);
+        for (const auto& a : run.alert.shown()) s << "\nalert: " << a.text.toStdString();
+        for (const auto& a : wm.recordedAlerts().shown()) s << "\nscreen alert: " << a.text.toStdString();
+        for (int i : {1, 2, 3, 4, 5, 6, 17, 46}) {
+            if (e.Label1.contains(i) && !e.Label1[i].caption().trimmed().isEmpty())
+                s << "\nLabel1(" << i << "): " << e.Label1[i].caption().toStdString();
+        }
+        return s.str();
+    }
+
+    RecordingWindowManager wm;
+    DemoRun run;
+    bool ended = false;
+    std::string firstViolation;
+};
+
+TEST_F(DemoRunFromScreen, BothStationsDispenseTheirRecipeAndTheRackIsFullAgain) {
+    dispenseFromTheScreen();
+    ASSERT_TRUE(ended) << status();
+    const float tolerance = run.tables.meteringTolerance;
+    const auto archived = history();
+    EXPECT_EQ(archived.size(), std::size(kPicks));
+    for (const Pick& p : kPicks) {
+        ASSERT_EQ(archived.count(p.code), 1u) << p.code;
+        const Archived& a = archived.find(p.code)->second;
+        const RecipeRecord stored = storeRecord(p);
+        EXPECT_EQ(stored.historySerial.trimmed(), QByteArray("2603") + QByteArray::number(a.record)) << p.code;
+        double dosed = 0;
+        int lines = 0;
+        for (int n = 0; n < WeighResultsRecord::kLines; ++n) {
+            const float target = a.weights.targetGramsX100[size_t(n)] / 100, got = a.weights.dispensedGramsX100[size_t(n)] / 100;
+            if (target <= 0) continue;
+            ++lines;
+            dosed += got;
+            // Within the tolerance as the balance shows it (two decimals).
+            EXPECT_NEAR(got, target, tolerance + 0.005) << p.code << " line " << n + 1;
+            EXPECT_FALSE(stored.realAmounts[size_t(n)].trimmed().isEmpty()) << p.code << " line " << n + 1;
+        }
+        EXPECT_GT(lines, 0) << p.code;
+        // The cup holds what the history says went into it, and the bath's water.
+        EXPECT_GE(run.turntables->cupGrams(p.cupSlot + 1), dosed - lines * tolerance) << p.code;
+    }
+    EXPECT_TRUE(bottlesHome()) << status();
+    expectNothingSpilled();
+    EXPECT_EQ(run.tables.machineStopped, 0) << status();
+}
+
+}  // namespace
+}  // namespace qv
