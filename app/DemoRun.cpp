@@ -43,6 +43,29 @@ QV09E& DemoRun::start() {
     return *screen_;
 }
 
+bool DemoRun::queueFromStore(int rack, int tray, int storeSlot, int cupSlot) {
+    QV09E& e = *screen_;
+    e.Label3.click(rack);
+    e.Label7.click(tray);
+    e.Label11.click(storeSlot);
+    e.Label5.click(cupSlot);
+    return cupSlot >= 0 && cupSlot < StationState::kSlots && e.state.queueSlotPosition[cupSlot + 1] > 0;
+}
+
+void DemoRun::releaseAndStartBoth() {
+    QV09E& e = *screen_;
+    e.Label1.click(39);
+    e.Command1.click(1);
+    e.Command1.click(4);
+}
+
+bool DemoRun::acknowledgeZeroPrompt(double seconds) {
+    QV09E& e = *screen_;
+    if (!runUntil([&] { return e.state.zeroPromptState[0] == 1; }, seconds)) return false;
+    e.Label1.click(46);
+    return true;
+}
+
 void DemoRun::step() {
     clock.advanceMs(10);
     plc.Timer1_Timer();

@@ -48,6 +48,16 @@ public:
     QV09E& start();
     QV09E& screen() { return *screen_; }
 
+    // The operator's clicks: the rack, the tray and the store slot, then the
+    // cup slot (all counted from 0 as the labels are); whether the cup slot
+    // took the recipe.
+    bool queueFromStore(int rack, int tray, int storeSlot, int cupSlot);
+    // Releases the supervisor's pause and presses start on both stations.
+    void releaseAndStartBoth();
+    // Runs until the zero prompt is up and acknowledges it on its banner;
+    // false when it did not come within `seconds`.
+    bool acknowledgeZeroPrompt(double seconds);
+
     // 10 ms of fake time: the machine cycle, then the screen's due timers.
     void step();
     // Steps until `done` or `seconds` of fake time have passed; whether done.

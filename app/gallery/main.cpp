@@ -1,5 +1,6 @@
 // Writes screenshots of the program's screens as PNG files, for review
 // without the machine: qv09-gallery --out DIR.
+#include "app/DemoRun.h"
 #include "machine/CycleTimerDriver.h"
 #include "machine/QV09PLC.h"
 #include "platform/Clock.h"
@@ -305,6 +306,8 @@ int main(int argc, char** argv) {
                       QStringLiteral("gallery")});
     parser.addOption({QStringLiteral("messages"), QStringLiteral("Folder of the message text sources."),
                       QStringLiteral("dir"), QStringLiteral("data/messages")});
+    parser.addOption({QStringLiteral("demo"), QStringLiteral("Folder of the demo machine's sources."),
+                      QStringLiteral("dir"), QStringLiteral("data/demo")});
     parser.process(app);
     const QDir out(parser.value(QStringLiteral("out")));
 
@@ -343,6 +346,28 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "gallery: QV09E: %s\n", e.what());
             ++failures;
         }
+    }
+    // The main screen mid-run on the demo machine: both stations dosing, the
+    // supervisor at work, on a fake clock run ahead to that point.
+    try {
+        QTemporaryDir dir;
+        const qv::DataRoot root(dir.path());
+        qv::DemoRun run(root, windows, parser.value(QStringLiteral("demo")), QDateTime(QDate(2026, 3, 14), QTime(9, 0, 0)));
+        qv::installMessageFiles(root, run.config, parser.value(QStringLiteral("messages")));
+        qv::QV09E& e = run.start();
+        run.runUntil([] { return false; }, 8);
+        run.queueFromStore(0, 0, 0, 0);
+        run.queueFromStore(0, 0, 1, 16);
+        run.releaseAndStartBoth();
+        const auto dosing = [&](int first) {
+            return run.tables.doseCell(first, qv::dose::kFlag) > 0 || run.tables.doseCell(first + 1, qv::dose::kFlag) > 0;
+        };
+        if (!run.acknowledgeZeroPrompt(120) || !run.runUntil([&] { return dosing(1) && dosing(3); }, 900))
+            std::fprintf(stderr, "gallery: QV09E-run: the stations were not both dosing; shot as it stands\n");
+        shoot(e, QStringLiteral("QV09E-run.png"), false);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gallery: QV09E-run: %s\n", e.what());
+        ++failures;
     }
     try {
         SetupRig setup(windows, parser.value(QStringLiteral("messages")));

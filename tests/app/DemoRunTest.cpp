@@ -8,6 +8,8 @@
 #include "sim/LiquidModel.h"
 #include "sim/TurntableModel.h"
 #include "sim/UnitModel.h"
+#include "platform/Values.h"
+#include "sim/SimFault.h"
 #include "station/QV09E.h"
 #include "store/MonthHistory.h"
 #include "store/RecipeStore.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <random>
 #include <sstream>
 
@@ -32,7 +35,10 @@ constexpr Pick kPicks[] = {{0, 0, 0, 0, "DEMO-001 SUNRISE"}, {0, 0, 1, 16, "DEMO
 
 class DemoRunFromScreen : public test::TempRoot {
 protected:
-    static constexpr double kRunLimitSeconds = 3600;
+    // Simulated time a run may take; it ends in about ten minutes.
+    double runLimitSeconds = 1800;
+    // Share of the PLC exchanges that fail, from the zero prompt on.
+    double faultShare = 0;
 
     DemoRunFromScreen()
         : run(root, wm,
@@ -46,26 +52,21 @@ protected:
         QV09E& e = run.start();
         ASSERT_TRUE(e.machineLinked());
         run.runUntil([] { return false; }, 8);  // start-up: reference runs, balances settle
-        for (const Pick& p : kPicks) {
-            e.Label3.click(p.rack);
-            e.Label7.click(p.tray);
-            e.Label11.click(p.storeSlot);
-            e.Label5.click(p.cupSlot);
-            ASSERT_GT(e.state.queueSlotPosition[p.cupSlot + 1], 0) << p.code << " not queued\n" << status();
-        }
-        e.Label1.click(39);
+        for (const Pick& p : kPicks)
+            ASSERT_TRUE(run.queueFromStore(p.rack, p.tray, p.storeSlot, p.cupSlot)) << p.code << " not queued\n" << status();
+        run.releaseAndStartBoth();
         ASSERT_EQ(e.state.supervisorState[4], 0) << "supervisor still paused";
-        e.Command1.click(1);
-        e.Command1.click(4);
-        ASSERT_TRUE(run.runUntil([&] { return e.state.zeroPromptState[0] == 1; }, 120)) << status();
-        e.Label1.click(46);
+        ASSERT_FALSE(e.Command1[1].enabled() || e.Command1[4].enabled()) << "a station did not start";
+        ASSERT_TRUE(run.acknowledgeZeroPrompt(120)) << status();
+        seenExchanges = run.simulator.exchangeCount();
         ended = run.runUntil(
             [&] {
                 // The machine's state when it first reports a violation.
                 if (firstViolation.empty() && !run.simulator.violations().empty()) firstViolation = status();
+                if (faultShare > 0) injectFaults();
                 return runEnded();
             },
-            kRunLimitSeconds);
+            runLimitSeconds);
     }
     bool runEnded() {
         QV09E& e = run.screen();
@@ -74,6 +75,19 @@ protected:
         return bottlesHome() && e.state.queueSlotPosition[kPicks[0].cupSlot + 1] == 0 &&
                e.state.queueSlotPosition[kPicks[1].cupSlot + 1] == 0;
     }
+    // Every exchange fails with the chance faultShare, in turn with no reply,
+    // a bad checksum, a cut reply or garbage before it.
+    void injectFaults() {
+        const uint64_t now = run.simulator.exchangeCount();
+        for (; seenExchanges < now; ++seenExchanges)
+            if (std::uniform_real_distribution<double>(0, 1)(random) < faultShare) ++owedFaults;
+        if (owedFaults == 0) return;
+        static const SimFault kinds[] = {SimFault::noReply(), SimFault::badChecksum(), SimFault::truncated(),
+                                         SimFault::garbageBefore()};
+        run.simulator.injectFault(kinds[injected++ % std::size(kinds)]);
+        --owedFaults;
+    }
+
     bool bottlesHome() const {
         for (int16_t b : run.demo.bottles)
             if (run.gantry->bottleAt(b) != b) return false;
@@ -157,6 +171,9 @@ protected:
     DemoRun run;
     bool ended = false;
     std::string firstViolation;
+    std::mt19937 random{2603};
+    uint64_t seenExchanges = 0;
+    int owedFaults = 0, injected = 0;
 };
 
 TEST_F(DemoRunFromScreen, BothStationsDispenseTheirRecipeAndTheRackIsFullAgain) {
@@ -183,11 +200,45 @@ TEST_F(DemoRunFromScreen, BothStationsDispenseTheirRecipeAndTheRackIsFullAgain) 
         }
         EXPECT_GT(lines, 0) << p.code;
         // The cup holds what the history says went into it, and the bath's water.
-        EXPECT_GE(run.turntables->cupGrams(p.cupSlot + 1), dosed - lines * tolerance) << p.code;
+        const double cup = run.turntables->cupGrams(p.cupSlot + 1);
+        EXPECT_GE(cup, dosed - lines * tolerance) << p.code;
+        EXPECT_LE(cup, leadingValue(stored.totalBath) + 1) << p.code;
     }
     EXPECT_TRUE(bottlesHome()) << status();
     expectNothingSpilled();
     EXPECT_EQ(run.tables.machineStopped, 0) << status();
+}
+
+// With 5 % of the exchanges failing the run ends as well, or stops with an
+// anomaly shown; no line goes twice into a cup and no recipe is archived twice.
+TEST_F(DemoRunFromScreen, WithFailingExchangesNoLineIsDosedTwiceNorARecordWrittenTwice) {
+    faultShare = 0.05;
+    runLimitSeconds = 1200;
+    dispenseFromTheScreen();
+    const bool anomalyShown = !run.alert.shown().empty() || !wm.recordedAlerts().shown().empty() ||
+                              run.tables.machineStopped != 0 || run.tables.alarmRequest[1] > 0;
+    EXPECT_TRUE(ended || anomalyShown) << "neither ended nor told\n" << status();
+    EXPECT_GT(injected, 0);
+    const auto archived = history();
+    // How this run went, for the log.
+    std::printf("faulty run: %d faults in %llu exchanges, %s, %zu of %zu recipes archived\n%s\n", injected,
+                static_cast<unsigned long long>(run.simulator.exchangeCount()), ended ? "ended" : "stopped",
+                archived.size(), std::size(kPicks), ended ? "" : status().c_str());
+    for (const Pick& p : kPicks) {
+        EXPECT_LE(archived.count(p.code), 1u) << p.code << " archived twice";
+        const RecipeRecord stored = storeRecord(p);
+        // A line dosed twice would overfill the bath.
+        EXPECT_LE(run.turntables->cupGrams(p.cupSlot + 1), leadingValue(stored.totalBath) + 1) << p.code << "\n" << status();
+        const auto it = archived.find(p.code);
+        if (it == archived.end()) continue;
+        EXPECT_EQ(stored.historySerial.trimmed(), QByteArray("2603") + QByteArray::number(it->second.record)) << p.code;
+        for (int n = 0; n < WeighResultsRecord::kLines; ++n) {
+            const float target = it->second.weights.targetGramsX100[size_t(n)] / 100;
+            EXPECT_LE(it->second.weights.dispensedGramsX100[size_t(n)] / 100, target + run.tables.meteringTolerance + 0.005)
+                << p.code << " line " << n + 1;
+        }
+    }
+    expectNothingSpilled();
 }
 
 }  // namespace
