@@ -58,7 +58,7 @@ protected:
         ASSERT_EQ(e.state.supervisorState[4], 0) << "supervisor still paused";
         ASSERT_FALSE(e.Command1[1].enabled() || e.Command1[4].enabled()) << "a station did not start";
         ASSERT_TRUE(run.acknowledgeZeroPrompt(120)) << status();
-        seenExchanges = run.simulator.exchangeCount();
+        seenExchanges = faultsFrom = run.simulator.exchangeCount();
         ended = run.runUntil(
             [&] {
                 // The machine's state when it first reports a violation.
@@ -81,11 +81,9 @@ protected:
         const uint64_t now = run.simulator.exchangeCount();
         for (; seenExchanges < now; ++seenExchanges)
             if (std::uniform_real_distribution<double>(0, 1)(random) < faultShare) ++owedFaults;
-        if (owedFaults == 0) return;
         static const SimFault kinds[] = {SimFault::noReply(), SimFault::badChecksum(), SimFault::truncated(),
                                          SimFault::garbageBefore()};
-        run.simulator.injectFault(kinds[injected++ % std::size(kinds)]);
-        --owedFaults;
+        for (; owedFaults > 0; --owedFaults) run.simulator.injectFault(kinds[injected++ % std::size(kinds)]);
     }
 
     bool bottlesHome() const {
@@ -172,7 +170,7 @@ protected:
     bool ended = false;
     std::string firstViolation;
     std::mt19937 random{2603};
-    uint64_t seenExchanges = 0;
+    uint64_t seenExchanges = 0, faultsFrom = 0;
     int owedFaults = 0, injected = 0;
 };
 
@@ -222,7 +220,7 @@ TEST_F(DemoRunFromScreen, WithFailingExchangesNoLineIsDosedTwiceNorARecordWritte
     const auto archived = history();
     // How this run went, for the log.
     std::printf("faulty run: %d faults in %llu exchanges, %s, %zu of %zu recipes archived\n%s\n", injected,
-                static_cast<unsigned long long>(run.simulator.exchangeCount()), ended ? "ended" : "stopped",
+                static_cast<unsigned long long>(run.simulator.exchangeCount() - faultsFrom), ended ? "ended" : "stopped",
                 archived.size(), std::size(kPicks), ended ? "" : status().c_str());
     for (const Pick& p : kPicks) {
         EXPECT_LE(archived.count(p.code), 1u) << p.code << " archived twice";
