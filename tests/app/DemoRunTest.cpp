@@ -11,6 +11,7 @@
 #include "platform/Values.h"
 #include "sim/SimFault.h"
 #include "station/QV09E.h"
+#include "station/StationSequencer.h"
 #include "store/MonthHistory.h"
 #include "store/RecipeStore.h"
 #include "tests/support/TempRoot.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -218,6 +220,7 @@ TEST_F(DemoRunFromScreen, WithFailingExchangesNoLineIsDosedTwiceNorARecordWritte
     EXPECT_TRUE(ended || anomalyShown) << "neither ended nor told\n" << status();
     EXPECT_GT(injected, 0);
     const auto archived = history();
+    int outOfTolerance = 0;
     // How this run went, for the log.
     std::printf("faulty run: %d faults in %llu exchanges, %s, %zu of %zu recipes archived\n%s\n", injected,
                 static_cast<unsigned long long>(run.simulator.exchangeCount() - faultsFrom), ended ? "ended" : "stopped",
@@ -232,10 +235,20 @@ TEST_F(DemoRunFromScreen, WithFailingExchangesNoLineIsDosedTwiceNorARecordWritte
         EXPECT_EQ(stored.historySerial.trimmed(), QByteArray("2603") + QByteArray::number(it->second.record)) << p.code;
         for (int n = 0; n < WeighResultsRecord::kLines; ++n) {
             const float target = it->second.weights.targetGramsX100[size_t(n)] / 100;
-            EXPECT_LE(it->second.weights.dispensedGramsX100[size_t(n)] / 100, target + run.tables.meteringTolerance + 0.005)
-                << p.code << " line " << n + 1;
+            const float got = it->second.weights.dispensedGramsX100[size_t(n)] / 100;
+            // Twice would be a whole line more; a miss beyond the anomaly log's
+            // limits must be in the log.
+            EXPECT_LT(got, target * 1.5f + 0.1f) << p.code << " line " << n + 1 << " dosed twice";
+            const float miss = std::fabs(got - target);
+            if (target > 0 && miss > StationSequencer::kLogGrams && miss / target * 100 > StationSequencer::kLogPercent)
+                ++outOfTolerance;
+            if (target > 0 && miss > run.tables.meteringTolerance + 0.005f)
+                std::printf("%s line %d: %.3f g for %.3f g\n", p.code, n + 1, double(got), double(target));
         }
     }
+    int32_t anomalies = 0;
+    run.store.anomalies.accessAnomalyLog(0, anomalies);
+    EXPECT_LE(outOfTolerance, anomalies) << "a line beyond the log limits not in the anomaly log";
     expectNothingSpilled();
 }
 

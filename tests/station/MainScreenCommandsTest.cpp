@@ -30,6 +30,14 @@ protected:
             plc.Timer1_Timer();
         }
     }
+    // Station s runs with a dose of channel ch posted; the log starts after.
+    void runningWithADose(QV09E& e, int s, int ch) {
+        e.state.stationRunState[(s - 1) * 20 + 1] = 7;
+        tables.doseCell(ch, dose::kFlag) = 1;
+        tables.doseCell(ch, dose::kResult) = code::kPending;
+        machineTicks(3);
+        rig.plc.clearLog();
+    }
     bool wroteZero(int reg) const {
         for (const auto& w : rig.plc.writes())
             if (w.firstRegister == reg && w.values == std::vector<int32_t>{0}) return true;
@@ -39,11 +47,7 @@ protected:
 
 TEST_F(MainScreenCommands, TheCloseBoxAsksWhileAStationRunsAndLeavesTheMachineIdle) {
     QV09E& e = started();
-    e.state.stationRunState[21] = 7;  // station 2 runs
-    tables.doseCell(3, dose::kFlag) = 1;
-    tables.doseCell(3, dose::kResult) = code::kPending;
-    machineTicks(3);
-    rig.plc.clearLog();
+    runningWithADose(e, 2, 3);
 
     wm.recordedAlerts().answerNext(AlertAnswer::No);
     e.closeBoxClicked();
@@ -75,11 +79,7 @@ TEST_F(MainScreenCommands, TheHiddenEndAsksStopsTheMachineAndKeepsThePrintJobFil
         store.printJobs.accessPrintJobFile(2, rec, f, err);
         ASSERT_EQ(err, 0);
     }
-    e.state.stationRunState[1] = 7;  // station 1 runs
-    tables.doseCell(1, dose::kFlag) = 1;
-    tables.doseCell(1, dose::kResult) = code::kPending;
-    machineTicks(3);
-    rig.plc.clearLog();
+    runningWithADose(e, 1, 1);
 
     wm.recordedAlerts().answerNext(AlertAnswer::No);
     e.Label9_Click(247);
