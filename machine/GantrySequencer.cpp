@@ -125,7 +125,7 @@ GantrySequencer::Flow GantrySequencer::step5() {
         return Flow::Continue;
     }
     if (y < t_.yThreshold + kSlowZone) writeCommandWord(1);
-    if (t_.targetZMode == 1) {
+    if (throughInterlock()) {
         const float sourceY = g[30] == 0 ? float(y) + d : float(y) - d;
         if (!withinTravel(kZ, g[13])) return refuse(kZ, g[13]), Flow::Return;
         if (!withinTravel(kY, sourceY)) return refuse(kY, sourceY), Flow::Return;
@@ -171,7 +171,7 @@ GantrySequencer::Flow GantrySequencer::step10() {
         return Flow::Continue;
     }
     if (y < t_.yThreshold + kSlowZone) writeCommandWord(1);
-    if (t_.targetZMode == 1) {
+    if (throughInterlock()) {
         const float sourceY = g[30] == 0 ? float(y) + d : float(y) - d;
         // The interlock serves the hand of step 20, the second hand.
         if (!withinTravel(hand(), g[23])) return refuse(hand(), g[23]), Flow::Return;
@@ -211,7 +211,7 @@ GantrySequencer::Flow GantrySequencer::step20() {
         writeCommandWord(1);
         t_.slowHandMove = 0;
     }
-    if (t_.targetZMode == 1) {
+    if (throughInterlock()) {
         const float outY = approachFrom(y, d);
         if (!withinTravel(kZ, g[16])) return refuse(kZ, g[16]), Flow::Return;
         if (!withinTravel(kY, outY)) return refuse(kY, outY), Flow::Return;
@@ -227,6 +227,15 @@ GantrySequencer::Flow GantrySequencer::step20() {
 bool GantrySequencer::sixUnitHandsReady() {
     if (t_.unitCell(kZ, kState) > 0 || t_.unitCell(kZ2, kState) > 0 || t_.handsState > 0) return false;
     return handStatesInRange() && handCheck();
+}
+
+bool GantrySequencer::throughInterlock() const {
+    // The interlock slides Y only while the hand reports the state it requires.
+    // Where that is the state of a raised hand (coordinated hands of six-unit
+    // machines and of the single-bottle build), a hand lowered through the
+    // pending target can never pass it: the machine would stop at the first
+    // slide. There the sequence moves the hands and slides itself.
+    return t_.targetZMode == 1 && !(t_.handsMode > 0 && units_.requiredHandState() == 0);
 }
 
 float GantrySequencer::approachFrom(int32_t y, float d) {
@@ -265,7 +274,7 @@ GantrySequencer::Flow GantrySequencer::step26() {
         writeCommandWord(1);
         t_.slowHandMove = 0;
     }
-    if (t_.targetZMode == 1) {
+    if (throughInterlock()) {
         const float outY = approachFrom(y, d);
         // The interlock serves the hand of step 31, the second hand.
         if (!withinTravel(hand(), g[26])) return refuse(hand(), g[26]), Flow::Return;

@@ -50,6 +50,8 @@ private:
     Flow slideStep(int hand, bool intoBottle, float next);
 
     bool guardHolds() const;
+    // `targetZMode` 1 on a build whose interlock lets a lowered hand slide.
+    bool throughInterlock() const;
     // Six-unit hand check; false (with the failure counted) when it fails.
     bool handCheck();
     bool handStatesInRange() const;

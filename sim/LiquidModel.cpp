@@ -13,6 +13,10 @@ namespace {
 
 constexpr int kHeadValves[LiquidModel::kHeads + 1] = {0, 1, 2, 5, 6};
 constexpr double kDripLengths = 10;  // drip time constants after which a shot is over
+// Spilt grams below this are the far tail of a drip (a cup that leaves a
+// second after the valve closed misses a ten-thousandth of a gram): counted,
+// not a fault of the machine's handling.
+constexpr double kReportedSpill = 0.001;
 
 }  // namespace
 
@@ -134,6 +138,7 @@ void LiquidModel::advanceHead(int hn, qint64 nowNs) {
             const double take = std::min(wantOut, have);
             if (h.bottle) h.bottle->contentGrams -= take;
             shot.outDone += take;
+            shotLog_[shot.logIndex].gramsOut += take;
             h.poured += take;
             if (take < wantOut) shot.starved = true;
         }
@@ -144,11 +149,13 @@ void LiquidModel::advanceHead(int hn, qint64 nowNs) {
             if (h.cup) {
                 h.cup->liquidGrams += arrived;
             } else {
-                if (h.spilled == 0 && sim_)
-                    sim_->reportViolation(QStringLiteral("head %1: liquid ran with no cup under it").arg(hn));
+                const bool reported = h.spilled >= kReportedSpill;
                 h.spilled += arrived;
+                if (!reported && h.spilled >= kReportedSpill && sim_)
+                    sim_->reportViolation(QStringLiteral("head %1: liquid ran with no cup under it").arg(hn));
             }
             shot.inDone = inTarget;
+            shotLog_[shot.logIndex].gramsIn += arrived;
         }
         it = over ? h.shots.erase(it) : it + 1;
     }
@@ -163,8 +170,16 @@ void LiquidModel::openValve(int hn, double seconds) {
         if (s < shot.openSeconds) shot.openSeconds = std::max(s, 0.0);
     }
     h.valveEndNs = nowNs_ + qint64(seconds * 1e9);
+    SimShotRecord record;
+    record.head = hn;
+    record.bottle = h.bottle ? h.bottle->number : 0;
+    record.cupSlot = h.cup ? h.cup->slot : 0;
+    record.startNs = nowNs_;
+    record.openSeconds = seconds;
+    shotLog_.push_back(record);
     if (!h.bottle) return;
     Shot shot;
+    shot.logIndex = shotLog_.size() - 1;
     shot.startNs = nowNs_;
     shot.openSeconds = seconds;
     shot.flow = h.bottle->flowGramsPerSecond;

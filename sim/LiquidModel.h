@@ -21,6 +21,19 @@ struct SimBottle {
     double dripSeconds = 0.4;        // time constant of that drip
 };
 
+// One opening of a head's valve as the machine saw it: which bottle stood
+// on the head and which cup stood under it, and the grams that left the one
+// and reached the other (or the floor) so far.
+struct SimShotRecord {
+    int head = 0;
+    int bottle = 0;   // 0: no bottle on the head (nothing runs)
+    int cupSlot = 0;  // 0: no cup under the head
+    qint64 startNs = 0;
+    double openSeconds = 0;
+    double gramsOut = 0;
+    double gramsIn = 0;
+};
+
 // A cup on a turntable slot.
 struct SimCup {
     int slot = 0;
@@ -77,6 +90,8 @@ public:
     double spilledGrams(int head) const { return head_(head).spilled; }
     int openings(int head) const { return head_(head).openings; }
     double lastOnTime(int output) const;
+    // Every valve opening of the heads since the start, oldest first.
+    const std::vector<SimShotRecord>& shotLog() const { return shotLog_; }
     bool valveOpen(int head, qint64 nowNs) const;
 
     void onWrite(PlcSimulator& sim, int firstRegister, const std::vector<int32_t>& values) override;
@@ -93,6 +108,7 @@ private:
         double outDone = 0;  // grams taken from the bottle
         double inDone = 0;   // grams that reached the cup
         bool starved = false;
+        size_t logIndex = 0;  // its record in the shot log
         // Grams out of the bottle and into the cup by `seconds` after the start.
         double out(double seconds) const;
         double in(double seconds) const;
@@ -118,6 +134,7 @@ private:
 
     std::array<Head, kHeads + 1> heads_{};
     std::array<double, kOutputs + 1> lastOnTime_{};
+    std::vector<SimShotRecord> shotLog_;
     qint64 nowNs_ = 0;
     bool started_ = false;
     PlcSimulator* sim_ = nullptr;  // for violations; set on the first call

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 
 namespace qv {
@@ -167,11 +168,25 @@ void PlcSimulator::receive(QByteArrayView bytes, qint64 nowNs) {
     rxLineFreeNs_ = t;
 }
 
+void PlcSimulator::setRandomFaults(double share, uint64_t seed) {
+    randomShare_ = share;
+    rng_.seed(seed);
+}
+
 std::optional<SimFault> PlcSimulator::takeFault(int firstRegister) {
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->onlyRegister != -1 && it->onlyRegister != firstRegister) continue;
         SimFault f = *it;
         if (it->times > 0 && --it->times == 0) faults_.erase(it);
+        return f;
+    }
+    if (randomShare_ > 0 && std::uniform_real_distribution<double>(0, 1)(rng_) < randomShare_) {
+        static constexpr SimFault::Kind kKinds[] = {SimFault::Kind::NoReply, SimFault::Kind::Late,
+                                                    SimFault::Kind::Truncated, SimFault::Kind::BadChecksum,
+                                                    SimFault::Kind::GarbageBefore};
+        SimFault f;
+        f.kind = kKinds[std::uniform_int_distribution<size_t>(0, std::size(kKinds) - 1)(rng_)];
+        ++randomFaults_;
         return f;
     }
     return std::nullopt;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -82,6 +83,10 @@ public:
     // Faults for the next exchanges, taken in the order given.
     void injectFault(SimFault f) { faults_.push_back(std::move(f)); }
     void clearFaults() { faults_.clear(); }
+    // Besides those, each exchange fails with probability `share` (0 = off),
+    // its fault drawn from every kind, reproducibly from `seed`.
+    void setRandomFaults(double share, uint64_t seed = 1);
+    int randomFaults() const { return randomFaults_; }
     // Ports that fail to open (all others open).
     void failOpen(int comPort) { failingPorts_.insert(comPort); }
     void failOpenAll(bool fail) { failAll_ = fail; }
@@ -120,6 +125,9 @@ private:
     size_t logLimit_ = kDefaultLogLimit;
     uint64_t exchangeCount_ = 0;
     std::deque<SimFault> faults_;
+    double randomShare_ = 0;
+    std::mt19937_64 rng_;
+    int randomFaults_ = 0;
     std::set<int> failingPorts_;
     std::optional<std::set<int>> openable_;
     bool failAll_ = false;

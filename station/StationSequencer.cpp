@@ -4,6 +4,7 @@
 #include "platform/DataRoot.h"
 #include "platform/Logging.h"
 #include "platform/Values.h"
+#include "station/BottleChecks.h"
 #include "station/StationState.h"
 #include "store/IdleFlush.h"
 #include "store/MachineTables.h"
@@ -133,7 +134,8 @@ bool StationSequencer::state2() {
     if (flushing == 999) flushing = 0;
     if (flushing > 0) {
         const int out = channelValve(flushing);
-        if (!(out >= 1 && out <= 13) || t_.outputTimers[out] <= 0) flushing = 999;
+        const bool done = !(out >= 1 && out <= 13) || t_.outputTimers[out] <= 0;
+        if (done && !weighInAfterFlush(flushing)) flushing = 999;
         cell(2) = now();
         return true;
     }
@@ -184,6 +186,9 @@ bool StationSequencer::state2() {
         st_.channelTimes[c] = now();
         st_.channelTimes[c + 4] = 0;
         seen = 0;
+        // Weighed in already: what the flush takes is weighed off once it has ended.
+        reweighChannel_ = st_.channelWeights[c] > 0 ? int16_t(c) : int16_t(0);
+        reweighPasses_ = 0;
         stampLastUse(bottle);
         const int16_t cup = st_.flushCup[s_];
         const int16_t record = int16_t((s_ - 1) * 80 + (c % 2 == 0 ? 16 : 0) + cup);
@@ -197,6 +202,23 @@ bool StationSequencer::state2() {
         return true;
     }
     setState(4, false);
+    return false;
+}
+
+bool StationSequencer::weighInAfterFlush(int c) {
+    if (reweighChannel_ != c) return false;
+    const float w = t_.balanceCell(c, balance::kReading);
+    const bool settled = t_.balanceCell(c, balance::kStatus) == balance::kStable && std::isfinite(w);
+    if (settled && w > BottleChecks::kWeighInFloor && st_.channelWeights[c] > 0) {
+        st_.channelWeights[c] = w - BottleChecks::kWeighInAllowance;
+        st_.channelWeights[c + 4] = 0;
+    } else if (!settled && ++reweighPasses_ <= kReweighPasses) {
+        return true;
+    } else if (st_.channelWeights[c] > 0) {
+        qCWarning(lcStation) << "station" << s_ << ": head" << c << "gives no settled bottle weight after its flush"
+                             << "; the weigh-in before the flush is kept";
+    }
+    reweighChannel_ = 0;
     return false;
 }
 

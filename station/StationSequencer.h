@@ -122,6 +122,9 @@ private:
     void state14();
     void state16();
 
+    // After the flush of a bottle already weighed in: its weigh-in from the
+    // settled balance. True while the balance has not settled yet.
+    bool weighInAfterFlush(int c);
     void stampLastUse(int16_t bottle);
     bool problemListed(int16_t bottle, int lastBox) const;
     bool linePending(int row) const;
@@ -159,6 +162,9 @@ private:
     SequencerView& view_;
     const SequencerServices& svc_;
     bool flowNoticeShown_ = false;
+    static constexpr int kReweighPasses = 15;  // ~13 s for the balance to settle after a flush
+    int16_t reweighChannel_ = 0;
+    int reweighPasses_ = 0;
 };
 
 // The valve output of channel c: 1, 2, 5, 6.

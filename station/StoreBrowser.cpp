@@ -11,6 +11,7 @@
 #include "store/MessageFiles.h"
 #include "store/RecipeStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -377,20 +378,16 @@ void StoreBrowser::prints1() {
     }
 }
 
-bool StoreBrowser::trayHasRecipe(int16_t storeCode, int rack, int tray) {
-    const int first = RecipeStore::recordNumber(rack, tray, 1);
-    return recipes_.holdsRecipe(storeCode, first, first + kStoreSlots - 1);
-}
-
 void StoreBrowser::PRINTM(int16_t mode, int16_t) {
     const int16_t store = selectedStoreCode();
     if (mode == 0) {
-        for (int t = 0; t < kTrays; ++t)
-            view_.setForeColor(Array::Label7, t, trayHasRecipe(store, recipes_.storeRack, t) ? 15 : 8);
+        // One reading of the rack: the sequencers redraw the browser at every pass.
+        const auto used = recipes_.traysInUse(store, recipes_.storeRack);
+        for (int t = 0; t < kTrays; ++t) view_.setForeColor(Array::Label7, t, used[size_t(t)] ? 15 : 8);
     } else if (mode == 1) {
         for (int r = 0; r < kRacks; ++r) {
-            bool used = false;
-            for (int t = 0; t < kTrays && !used; ++t) used = trayHasRecipe(store, r, t);
+            const auto trays = recipes_.traysInUse(store, r);
+            const bool used = std::find(trays.begin(), trays.end(), true) != trays.end();
             view_.setForeColor(Array::Label3, r, used ? 15 : 8);
         }
     }

@@ -68,7 +68,6 @@ private:
     int16_t recordOf(int slot) const;
     int16_t selectedStoreCode() const;  // 0 main, 1 waiting
     void blank(int16_t storeCode, int from, int to);
-    bool trayHasRecipe(int16_t storeCode, int rack, int tray);
     void endDeleteMode();
     void endClearMode();
     void redrawQueuePanel();

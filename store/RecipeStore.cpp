@@ -24,6 +24,9 @@ const QByteArray& emptySlotBytes() {
     return bytes;
 }
 
+// A slot is free while its code (the record's first field) is blank.
+bool slotIsFree(const QByteArray& bytes) { return trimBlanks(QByteArrayView(bytes).first(30)).isEmpty(); }
+
 // Record n of a store; a slot beyond the end is empty.
 RecipeRecord slotOf(const RecordFile& f, int64_t n) {
     QByteArray bytes;
@@ -187,17 +190,20 @@ void RecipeStore::accessRecipeStore(int16_t mode, int16_t& recNo, int16_t store,
     }
 }
 
-bool RecipeStore::holdsRecipe(int16_t store, int fromRec, int toRec) {
-    if (store != kMain && store != kWaiting) return false;
+std::array<bool, RecipeStore::kTrays> RecipeStore::traysInUse(int16_t store, int rack) const {
+    std::array<bool, kTrays> used{};
+    if ((store != kMain && store != kWaiting) || rack < 0 || rack >= kRacks) return used;
     try {
-        RecordFile f(placeOf(store), kLength);
+        const RecordFile f(placeOf(store), kLength);
         QByteArray bytes;
-        for (int n = std::max(fromRec, 1); n <= std::min(toRec, kRecords); ++n)
-            if (f.read(n, bytes) && !trimBlanks(QByteArrayView(bytes).first(30)).isEmpty()) return true;
+        for (int tray = 0; tray < kTrays; ++tray)
+            for (int slot = 1; slot <= kSlots && !used[size_t(tray)]; ++slot)
+                used[size_t(tray)] = f.read(recordNumber(rack, tray, slot), bytes) && !slotIsFree(bytes);
     } catch (const FileError& e) {
-        qCWarning(lcStore) << "recipe store" << store << "records" << fromRec << "to" << toRec << ":" << e.what();
+        qCWarning(lcStore) << "recipe store" << store << "rack" << rack << ": trays not read:" << e.what();
+        used.fill(false);
     }
-    return false;
+    return used;
 }
 
 void RecipeStore::rackColours(const RecordFile& f, Cells<int16_t, kRacks>& colours) const {
@@ -205,7 +211,7 @@ void RecipeStore::rackColours(const RecordFile& f, Cells<int16_t, kRacks>& colou
         int16_t colour = kColourEmpty;
         for (int n = recordNumber(rack, 0, 1); n <= recordNumber(rack, kTrays - 1, kSlots); ++n) {
             QByteArray bytes;
-            if (f.read(n, bytes) && !trimBlanks(QByteArrayView(bytes).first(30)).isEmpty()) {
+            if (f.read(n, bytes) && !slotIsFree(bytes)) {
                 colour = kColourUsed;
                 break;
             }

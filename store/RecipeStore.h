@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <optional>
 
 namespace qv {
@@ -85,9 +86,10 @@ public:
     // The same for the modes that take no range.
     void accessRecipeStore(int16_t mode, int16_t& recNo, int16_t store, int16_t& errOut);
 
-    // Whether a slot of fromRec..toRec of store 0 (main) or 1 (waiting)
-    // holds a recipe, with one opening; false when the store cannot be read.
-    bool holdsRecipe(int16_t store, int fromRec, int toRec);
+    // Which trays of `rack` (0..23) of store 0 (main) or 1 (waiting) hold a
+    // recipe, read with one opening of the store; none on a failure (logged)
+    // or another store code.
+    std::array<bool, kTrays> traysInUse(int16_t store, int rack) const;
 
     // Judges slot recipeNo of store storeInDoneOut (0 main, 1 waiting), read
     // into the buffer: codeOut = trimmed code; storeInDoneOut = the number of

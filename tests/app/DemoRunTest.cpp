@@ -9,7 +9,6 @@
 #include "sim/TurntableModel.h"
 #include "sim/UnitModel.h"
 #include "platform/Values.h"
-#include "sim/SimFault.h"
 #include "station/QV09E.h"
 #include "station/StationSequencer.h"
 #include "store/MonthHistory.h"
@@ -21,7 +20,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <sstream>
 
 namespace qv {
@@ -60,12 +58,12 @@ protected:
         ASSERT_EQ(e.state.supervisorState[4], 0) << "supervisor still paused";
         ASSERT_FALSE(e.Command1[1].enabled() || e.Command1[4].enabled()) << "a station did not start";
         ASSERT_TRUE(run.acknowledgeZeroPrompt(120)) << status();
-        seenExchanges = faultsFrom = run.simulator.exchangeCount();
+        faultsFrom = run.simulator.exchangeCount();
+        if (faultShare > 0) run.simulator.setRandomFaults(faultShare, 2603);
         ended = run.runUntil(
             [&] {
                 // The machine's state when it first reports a violation.
                 if (firstViolation.empty() && !run.simulator.violations().empty()) firstViolation = status();
-                if (faultShare > 0) injectFaults();
                 return runEnded();
             },
             runLimitSeconds);
@@ -77,17 +75,6 @@ protected:
         return bottlesHome() && e.state.queueSlotPosition[kPicks[0].cupSlot + 1] == 0 &&
                e.state.queueSlotPosition[kPicks[1].cupSlot + 1] == 0;
     }
-    // Every exchange fails with the chance faultShare, in turn with no reply,
-    // a bad checksum, a cut reply or garbage before it.
-    void injectFaults() {
-        const uint64_t now = run.simulator.exchangeCount();
-        for (; seenExchanges < now; ++seenExchanges)
-            if (std::uniform_real_distribution<double>(0, 1)(random) < faultShare) ++owedFaults;
-        static const SimFault kinds[] = {SimFault::noReply(), SimFault::badChecksum(), SimFault::truncated(),
-                                         SimFault::garbageBefore()};
-        for (; owedFaults > 0; --owedFaults) run.simulator.injectFault(kinds[injected++ % std::size(kinds)]);
-    }
-
     bool bottlesHome() const {
         for (int16_t b : run.demo.bottles)
             if (run.gantry->bottleAt(b) != b) return false;
@@ -120,13 +107,10 @@ protected:
         return store.recipeBuffer;
     }
 
-    // No liquid beside a cup beyond what the balance cannot show. (The
-    // simulator reports the tail of a valve's drip that still runs while the
-    // turntable turns on; it is far below a balance digit.)
+    // No liquid beside a cup, no other breach the simulator saw.
     void expectNothingSpilled() {
-        for (int h = 1; h <= 4; ++h) EXPECT_LT(run.dosing.liquid->spilledGrams(h), 0.001) << "head " << h << " at " << firstViolation;
-        for (const QString& v : run.simulator.violations())
-            EXPECT_TRUE(v.contains(QLatin1String("no cup under it"))) << v.toStdString() << "\nfirst at " << firstViolation;
+        for (int h = 1; h <= 4; ++h) EXPECT_LT(run.dosing.liquid->spilledGrams(h), 0.001) << "head " << h;
+        EXPECT_TRUE(run.simulator.violations().empty()) << "first at " << firstViolation;
     }
 
     // What a failed run leaves to look at.
@@ -171,9 +155,7 @@ protected:
     DemoRun run;
     bool ended = false;
     std::string firstViolation;
-    std::mt19937 random{2603};
-    uint64_t seenExchanges = 0, faultsFrom = 0;
-    int owedFaults = 0, injected = 0;
+    uint64_t faultsFrom = 0;
 };
 
 TEST_F(DemoRunFromScreen, BothStationsDispenseTheirRecipeAndTheRackIsFullAgain) {
@@ -218,6 +200,7 @@ TEST_F(DemoRunFromScreen, WithFailingExchangesNoLineIsDosedTwiceNorARecordWritte
     const bool anomalyShown = !run.alert.shown().empty() || !wm.recordedAlerts().shown().empty() ||
                               run.tables.machineStopped != 0 || run.tables.alarmRequest[1] > 0;
     EXPECT_TRUE(ended || anomalyShown) << "neither ended nor told\n" << status();
+    const int injected = run.simulator.randomFaults();
     EXPECT_GT(injected, 0);
     const auto archived = history();
     int outOfTolerance = 0;

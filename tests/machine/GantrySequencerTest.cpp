@@ -71,7 +71,9 @@ TEST_P(GantryTwoHands, CarriesTwoBottlesAtOnce) {
                                                     {Kind::Place, 2, 184, 40}}));
     EXPECT_TRUE(g.violations().empty()) << violationsText(g.violations());
     EXPECT_EQ(g.t.machineStopped, 0);
-    if (GetParam().targetZMode == 1) {
+    // Six units: the interlock lets Y slide only with the hand raised, so the
+    // sequence moves the hands itself whatever targetZMode says.
+    if (GetParam().targetZMode == 1 && GetParam().profile != MachineProfile::SixUnits) {
         // The hands and slides went through the pending targets: no hand steps.
         EXPECT_EQ(stepsText(g.gantrySteps), "5,10,20,26,31,0");
     } else {
@@ -84,7 +86,9 @@ TEST_P(GantryTwoHands, CarriesTwoBottlesAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Builds, GantryTwoHands,
                          ::testing::Values(TwoHandCase{"reference", MachineProfile::ReferenceBuild, 0},
                                            TwoHandCase{"six", MachineProfile::SixUnits, 0},
-                                           TwoHandCase{"referenceTargetZ", MachineProfile::ReferenceBuild, 1}),
+                                           TwoHandCase{"referenceTargetZ", MachineProfile::ReferenceBuild, 1},
+                                           TwoHandCase{"fiveTargetZ", MachineProfile::FiveUnits, 1},
+                                           TwoHandCase{"sixTargetZ", MachineProfile::SixUnits, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Starts with only some of the picks and places filled.

@@ -150,6 +150,53 @@ TEST_F(Liquid, InLossModeTheBottleLosesTheDripWhenTheValveCloses) {
     EXPECT_LT(cup(1), 5.02 - 0.01);
 }
 
+// A cup taken away 1.5 s after the valve closed misses only the far tail
+// of the drip: counted as spilt, not reported; a real spill is.
+TEST_F(Liquid, TheDripTailAfterTheCupLeftIsCountedButNotReported) {
+    onTime(1, 1040);
+    runFor(1.04 + 1.5);
+    sim.liquid->takeCup(1);
+    runFor(10);
+    EXPECT_GT(sim.liquid->spilledGrams(1), 0);
+    EXPECT_LT(sim.liquid->spilledGrams(1), 0.001);
+    EXPECT_TRUE(plc.violations().empty());
+    onTime(1, 1040);
+    runFor(10);
+    ASSERT_EQ(plc.violations().size(), 1u);
+}
+
+// The shot log names the bottle on the head and the cup under it at each
+// opening, with what left the one and reached the other.
+TEST_F(Liquid, ShotLogRecordsBottleCupAndGramsOfEachOpening) {
+    onTime(1, 1040);
+    runFor(10);
+    SimBottle other;
+    other.number = 77;
+    other.flowGramsPerSecond = 5.0;
+    other.deadTimeSeconds = 0.04;
+    other.dripGrams = 0.02;
+    sim.liquid->placeBottle(1, other);
+    sim.liquid->takeCup(2);
+    onTime(1, 540);
+    onTime(2, 1040);
+    runFor(10);
+    const auto& log = sim.liquid->shotLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].head, 1);
+    EXPECT_EQ(log[0].bottle, 11);
+    EXPECT_EQ(log[0].cupSlot, 1);
+    EXPECT_NEAR(log[0].openSeconds, 1.04, 1e-9);
+    EXPECT_NEAR(log[0].gramsOut, 5.02, 1e-9);
+    EXPECT_NEAR(log[0].gramsIn, 5.02, 1e-9);
+    EXPECT_EQ(log[1].bottle, 77);
+    EXPECT_NEAR(log[1].gramsIn, 2.52, 1e-9);
+    EXPECT_EQ(log[2].head, 2);
+    EXPECT_EQ(log[2].cupSlot, 0);
+    EXPECT_NEAR(log[2].gramsOut, 5.02, 1e-9);
+    EXPECT_NEAR(log[2].gramsIn, 5.02, 1e-9);  // onto the floor
+    EXPECT_NEAR(cup(1), 5.02 + 2.52, 1e-9);
+}
+
 TEST_F(Liquid, LiquidWithoutACupIsSpiltAndReported) {
     sim.liquid->takeCup(3);
     onTime(5, 1040);

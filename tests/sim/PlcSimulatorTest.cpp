@@ -141,6 +141,32 @@ TEST_F(Simulator, FaultsCanWaitForTheirRegisterAndRepeat) {
     EXPECT_EQ(plc.exchanges()[1].firstRegister, 1646);
 }
 
+// A share of the exchanges fails, reproducibly for a seed, with queued
+// faults taken first.
+TEST_F(Simulator, RandomFaultsHitTheirShareOfTheExchanges) {
+    auto failures = [&](uint64_t seed) {
+        PlcSimulator p;
+        p.setRandomFaults(0.05, seed);
+        p.injectFault(SimFault::noReply().repeat(3));
+        std::vector<int> failed;
+        qint64 t = now;
+        for (int i = 0; i < 4000; ++i) {
+            p.receive(kRead2AtD100, t);
+            p.takeDue(t + 10'000'000'000LL);
+            t += 20'000'000'000LL;
+            if (p.exchanges().back().fault) failed.push_back(i);
+        }
+        EXPECT_EQ(p.randomFaults(), int(failed.size()) - 3);
+        return failed;
+    };
+    const std::vector<int> a = failures(7);
+    EXPECT_EQ(std::vector<int>(a.begin(), a.begin() + 3), (std::vector<int>{0, 1, 2}));
+    EXPECT_GT(a.size(), 150u);
+    EXPECT_LT(a.size(), 260u);
+    EXPECT_EQ(failures(7), a);
+    EXPECT_NE(failures(8), a);
+}
+
 TEST_F(Simulator, PacesAWireCharacterByCharacter) {
     plc.setCharTimeNs(PlcSimulator::kCharNs19200_7E1);
     plc.setReplyDelayNs(2'000'000);

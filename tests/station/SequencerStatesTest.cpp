@@ -133,6 +133,33 @@ TEST_F(SequencerStates, AnIdleBottleIsFlushedIntoTheFlushCupBeforeItsLine) {
     EXPECT_EQ(use.mid(13, 2), formatPicture(double(rig.clock.parts().day), "00"));
 }
 
+// On a head that weighs its bottle, the bottle weighed in on arrival loses
+// the flush before its line: it is weighed in again once the flush has
+// ended, so its content (and weigh-back) leaves out what the flush took.
+TEST_F(SequencerStates, ABottleFlushedOnArrivalIsWeighedInAgainAfterTheFlush) {
+    QV09E& e = startStation();
+    sim.liquid->setWeighsBottle(1, true);
+    tables.balanceSignFlags[1] = 1;
+    queue(3, 0);
+    line(3, 1, 21, 2.0f, 1);
+    putBottle(1, 21);
+    e.state.channelWeights[1] = -99;  // arrived, not weighed in yet
+    e.state.channelEnableFlags = "1111";
+    stampUse(21, rig.clock.parts().day - 2, 30000);
+    startRun(1, 3, 3);
+    float before = 0;
+    eachTick = [&] {
+        if (before == 0 && state(1) == 3) before = e.state.channelWeights[1];
+    };
+    ASSERT_TRUE(runToEnd(1));
+    ASSERT_GT(table->cupGrams(16), 1.0);
+    const SimBottle* b = sim.liquid->bottleOn(1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NEAR(before, b->emptyGrams + 500 - 15, 0.02);
+    EXPECT_NEAR(e.state.channelWeights[1] - e.state.channelWeights[5], b->emptyGrams + b->contentGrams - 15, 0.03);
+    EXPECT_NEAR(e.state.channelWeights[5], dispensed(3, 1), 0.001);
+}
+
 // ---- Valve water ---------------------------------------------------------
 
 TEST_F(SequencerStates, WaterFirstDosesTheValveWaterBeforeAnyLine) {

@@ -218,12 +218,14 @@ struct StationMachine {
         }
     }
 
-    // Both 10 ms loops: the machine cycle, then the main loop.
+    // Both 10 ms loops: the machine cycle, then the main loop (and the head
+    // stop timer while it runs).
     void step10() {
         rig.clock.advanceMs(10);
         plc.Timer1_Timer();
         if (beforeMainLoop) beforeMainLoop();
         screen->Timer1.fire();
+        screen->Timer5.fire();
         if (eachTick) eachTick();
     }
     void runFor(double seconds) {

@@ -5,7 +5,7 @@
 #include "sim/DosingModels.h"
 #include "sim/GantryModel.h"
 #include "sim/UnitModel.h"
-#include "tests/machine/SimLayout.h"
+#include "tests/station/TaughtGantry.h"
 #include "tests/station/MainScreenRig.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +42,6 @@ protected:
     // The settings of the simulated machine, as the setup screens would leave them.
     void teachMachine() {
         general(general::kOptionString, "0111111110");
-        general(general::kHeadFlags, "1111");
-        general(general::kBottleEmptyWeight, "300");
-        general(general::kBottleCount, "180");
         for (int u = 1; u <= 5; ++u) {
             auto put = [&](int r, const char* v) { setting(settings::kStepperFile, settings::stepperRecord(u, r), v); };
             put(settings::kStepTopSpeed, "3000");
@@ -54,41 +51,16 @@ protected:
             units->setEnds(u, u >= 5 ? -3000 : -300, kMaxTravel + 1000);
         }
         for (int b = 1; b <= 6; ++b) setting(settings::kBalanceFile, settings::balanceRecord(b, settings::kBalTolerance), "0.02");
-        MachineTables layout;
-        test::teachSimulatorLayout(layout, [&](int p, double x, double y) {
-            gantry->setPlace(p, x, y);
-            for (auto [f, v] : {std::pair{settings::kPosX, layout.positionX[p]},
-                                {settings::kPosY, layout.positionY[p]},
-                                {settings::kPosZ1, int32_t(layout.positionZ1[p])},
-                                {settings::kPosZ2, int32_t(layout.positionZ2[p])}})
-                setting(settings::kPositionFile, settings::positionRecord(p, f), QByteArray::number(v).constData());
-        });
-        units->setHandBands(2000, 2000);
-        gantry->setApproach(300);
-        gantry->setSecondHandOffset(-400);
-        gantry->setHandUnits(5, 5);
-        for (int u = 3; u <= 5; ++u) gantry->setTravel(u, kMaxTravel);
-        for (auto [u, at] : {std::pair{1, 6000.0f}, {2, 150.0f}, {3, 2500.0f}, {4, 500.0f}, {5, 1500.0f}})
-            units->setPosition(u, at);
+        test::TaughtGantry::teach(root, store.settings, *gantry, *units, "300");
+        for (auto [u, at] : {std::pair{1, 6000.0f}, {2, 150.0f}}) units->setPosition(u, at);
         for (int h = 1; h <= 4; ++h) sim.liquid->setWeighsBottle(h, true);
     }
     void rack(int n, double content) {
-        SimBottle b;
-        b.number = n;
-        b.contentGrams = content;
-        b.emptyGrams = kEmpty;
-        gantry->putBottle(n, b);
+        test::TaughtGantry::rack(*gantry, n, content, kEmpty);
     }
     void startScreen() {
         QV09E& e = start();
-        // The gantry's travel height, hand offset and approach, as the setup leaves them.
-        tables.gantrySequence[5] = 1500;
-        tables.gantrySequence[6] = -400;
-        tables.gantrySequence[7] = -300;
-        for (auto [u, at] : {std::pair{3, 2500.0f}, {4, 500.0f}, {5, 1500.0f}}) {
-            tables.unitCell(u, unit::kPosition) = at;
-            tables.unitCell(u, unit::kTarget) = at;
-        }
+        test::TaughtGantry::place(tables);
         tables.channelStuckSeconds = 12;
         // The start command: the supervisor on, the pause cleared.
         e.state.supervisorState[1] = 1;

@@ -17,8 +17,8 @@ class SupervisorSim : public TempRoot {
 protected:
     static constexpr float kEmpty = 180;
 
-    SupervisorSim()
-        : m(root, MachineProfile::ReferenceBuild), rig(m.rig), gantry(m.gantry), alert(m.alert),
+    explicit SupervisorSim(MachineProfile profile = MachineProfile::ReferenceBuild)
+        : m(root, profile), rig(m.rig), gantry(m.gantry), alert(m.alert),
           parts(root, rig.t, rig.clock, kEmpty) {
         rig.t.channelStuckSeconds = 12;
         // Empty heads whose balances weigh what stands on them.
@@ -94,7 +94,14 @@ protected:
     SupervisorParts parts;
 };
 
-TEST_F(SupervisorSim, BringsWhatTheCupsNeedWeighsItInAndTakesItBackWithItsWeighBack) {
+// The same on the reference build and on a six-unit machine, whose hands
+// are coordinated and whose interlock lets Y slide only with the hand raised.
+class SupervisorSimBuilds : public ::testing::WithParamInterface<MachineProfile>, public SupervisorSim {
+protected:
+    SupervisorSimBuilds() : SupervisorSim(GetParam()) {}
+};
+
+TEST_P(SupervisorSimBuilds, BringsWhatTheCupsNeedWeighsItInAndTakesItBackWithItsWeighBack) {
     for (int n : {25, 36, 47, 58}) rack(n, 400 + n);
     parts.runStation(1);
     parts.runStation(2);
@@ -138,6 +145,12 @@ TEST_F(SupervisorSim, BringsWhatTheCupsNeedWeighsItInAndTakesItBackWithItsWeighB
     EXPECT_EQ(violations(), "");
     EXPECT_EQ(rig.t.machineStopped, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, SupervisorSimBuilds,
+                         ::testing::Values(MachineProfile::ReferenceBuild, MachineProfile::SixUnits),
+                         [](const auto& info) {
+                             return std::string(info.param == MachineProfile::SixUnits ? "six" : "reference");
+                         });
 
 TEST_F(SupervisorSim, ABlockedBottleGoesBackFirstAndItsBlockGoesWithIt) {
     rack(25);

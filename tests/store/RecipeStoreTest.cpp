@@ -308,6 +308,24 @@ TEST_F(RecipeStoreTest, AShortWaitingStoreColoursItsMissingRacksEmpty) {
     EXPECT_EQ(store.rackColoursWaiting[2], 8);
 }
 
+// The browser's tray colours: one reading of the rack; a short store's
+// missing slots are free, a store that cannot be opened shows none in use.
+TEST_F(RecipeStoreTest, TraysInUseNameTheTraysOfARackThatHoldARecipe) {
+    fullStore(kMain, {{RecipeStore::recordNumber(2, 7, 24), recipe("LAST")},
+                      {RecipeStore::recordNumber(2, 1, 1), recipe("FIRST")},
+                      {RecipeStore::recordNumber(3, 4, 5), recipe("OTHER")}});
+    putStore(kWaiting, {recipe("A").encode()});
+    const auto main = store.traysInUse(RecipeStore::kMain, 2);
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(main[size_t(t)], t == 1 || t == 7) << t;
+    const auto waiting = store.traysInUse(RecipeStore::kWaiting, 0);
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(waiting[size_t(t)], t == 0) << t;
+    for (int bad : {-1, 24}) EXPECT_EQ(store.traysInUse(RecipeStore::kMain, bad), (std::array<bool, 8>{})) << bad;
+    EXPECT_EQ(store.traysInUse(RecipeStore::kMoveFromWaiting, 2), (std::array<bool, 8>{}));
+    ASSERT_TRUE(QFile::remove(root.map(kWaiting)));
+    ASSERT_TRUE(QDir().mkpath(root.map(kWaiting)));
+    EXPECT_EQ(store.traysInUse(RecipeStore::kWaiting, 0), (std::array<bool, 8>{}));
+}
+
 // ---- range operations ----
 
 TEST_F(RecipeStoreTest, MoveFillsOnlyFreeMainSlots) {
