@@ -43,6 +43,8 @@ std::unique_ptr<GantryModel> layOutSimulatedGantry(PlcSimulator& sim, std::share
     gantry->setSecondHandOffset(double(t.gantrySequence[6]));
     gantry->setHandUnits(unit::kZ, t.unitCount == 6 ? unit::kZ2 : unit::kZ);
     units->setHandBands(double(t.gantrySequence[5]) + kHandUpMargin, double(t.gantrySequence[5]) + kHandUpMargin);
+    // A balance set to weigh by loss carries its head's bottle.
+    for (int h = 1; h <= LiquidModel::kHeads; ++h) liquid->setWeighsBottle(h, t.balanceSignFlags[h] == 1);
     for (int u = unit::kY; u <= unit::kZ2; ++u) gantry->setTravel(u, t.unitBlocks[rowBase(u, unit::kRowLength) + unit::kMaxTravel]);
     int places = 0;
     for (int p = 1; p <= GantryModel::kCalibrationCup; ++p) {

@@ -5,7 +5,10 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ctime>
+#include <vector>
 
 namespace qv::bench {
 
@@ -13,6 +16,20 @@ namespace qv::bench {
 // with TZ unset every local-time conversion re-reads the zone file.
 inline void useProgramTimeZone() {
     if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
+}
+
+// CPU time of the calling thread so far, in nanoseconds.
+inline double threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+}
+
+// The p-quantile (0..1) of the samples, 0 for none.
+inline double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[size_t(p * double(v.size() - 1))];
 }
 
 inline int runBenchmarks(int argc, char** argv) {

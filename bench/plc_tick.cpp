@@ -25,12 +25,7 @@
 namespace {
 
 using namespace qv;
-
-double threadCpuNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-}
+using qv::bench::threadCpuNs;
 
 // A running machine's tick: the unit status of five units and the balance
 // block stand in for the unit poll and the balance read, so that the tick

@@ -16,19 +16,9 @@
 namespace {
 
 using namespace qv;
+using qv::bench::percentile;
+using qv::bench::threadCpuNs;
 using qv::test::StationMachine;
-
-double threadCpuNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[size_t(p * double(v.size() - 1))];
-}
 
 struct Machine : StationMachine {
     // Both stations with cups of long lines under both heads.

@@ -117,19 +117,23 @@ void OperatorCommands::Command2_Click(int index) {
     }
 }
 
-bool OperatorCommands::END(bool fromCloseBox) {
+bool OperatorCommands::stopMachineForEnd() {
     const bool busy = stationRuns(1) || stationRuns(2) || postedDose(1) || postedDose(2) || stopping(1) || stopping(2);
-    if (busy) {
-        if (!view_.confirm(text(kMsgConfirmEnd, "A station is running or a dose is posted. Stop the machine and end?")))
-            return false;
-        for (int s = 1; s <= 2; ++s) {
-            runCell(s, 1) = 0;
-            t_.plcAuxMailbox[s] = 0;
-        }
-        for (int ch = 1; ch <= 4; ++ch) t_.dosingRequests[rowBase(ch, dose::kRowLength) + dose::kFlag] = 0;
-        t_.plcWriteMailbox[0] = 0;
-        if (calls.idleMachine && view_.linked()) calls.idleMachine();
+    if (!busy) return true;
+    if (!view_.confirm(text(kMsgConfirmEnd, "A station is running or a dose is posted. Stop the machine and end?")))
+        return false;
+    for (int s = 1; s <= 2; ++s) {
+        runCell(s, 1) = 0;
+        t_.plcAuxMailbox[s] = 0;
     }
+    for (int ch = 1; ch <= 4; ++ch) t_.dosingRequests[rowBase(ch, dose::kRowLength) + dose::kFlag] = 0;
+    t_.plcWriteMailbox[0] = 0;
+    if (calls.idleMachine && view_.linked()) calls.idleMachine();
+    return true;
+}
+
+bool OperatorCommands::END(bool fromCloseBox) {
+    if (!stopMachineForEnd()) return false;
     for (int16_t n = 1; n <= kPrintJobFiles; ++n) {
         int16_t rec = 0, err = 0;
         store_.printJobs.accessPrintJobFile(3, rec, n, err);

@@ -70,6 +70,9 @@ public:
     // program. The close box runs it too, ending nothing itself (the window
     // then closes).
     bool END(bool fromCloseBox = false);
+    // END's first half: the confirmation on a busy station and the machine
+    // left idle. False when the operator kept the program.
+    bool stopMachineForEnd();
 
     // Each main loop tick: a stopped station whose posted doses are booked
     // gets its buttons back.

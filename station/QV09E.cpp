@@ -97,10 +97,7 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
             state.clearMode = heldModes->second;
         }
     };
-    seq.redrawBrowser = [this] {
-        Label7_Click(recipes.storeTray);
-        Label11_Click(state.storeSlot);
-    };
+    seq.redrawBrowser = [this] { browser_->redrawAtPassStart(); };
     seq.browserDeleteModeOff = [this] { state.deleteMode = 0; };
     seq.queueWaitingAlarm = [this] {
         bool waiting = false;

@@ -60,11 +60,10 @@ struct MainScreenServices {
     HiddenController& controller;
 };
 
-// Procedures, handlers and screens that the main screen calls in their
-// places but whose work is provided by later work on the station (the job
-// table, the store browser, the status panel, the bottle panel, the
-// operator commands, the sequencers, the bottle supervisor, the prompt
-// timers) and by the setup screens. Each is skipped while not plugged in.
+// What the program around the main screen plugs in: the screens of the
+// other subsystems, the machine's idle words on the way out, and a stand-in
+// for the station sequencers that tests use. Each is skipped while not
+// plugged in.
 struct MainScreenLaterWork {
     // Station sequencer, station 1 or 2: the real one runs while this is
     // empty; tests that watch the main loop's order plug a recorder here.
@@ -72,8 +71,6 @@ struct MainScreenLaterWork {
     // Shows the balance check screen QV09A5 modeless; without it the
     // scheduled check is not started.
     std::function<void()> showBalanceCheck;
-    // Store browser: brings the queue side panel QV40 to the front.
-    std::function<void()> raiseQueuePanel;
     // ---- Operator commands ----
     // The registry of screens by form name: whether one is there, and
     // showing it modeless. Unset: every such screen is not available.

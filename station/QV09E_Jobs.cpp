@@ -80,9 +80,6 @@ void QV09E::createJobs() {
     browser_->calls.Label18_Click = [this](int i) { Label18_Click(i); };
     browser_->calls.Label1_Click = [this](int i) { Label1_Click(i); };
     browser_->calls.TX3507E = [this] { showRecipeStatus(); };
-    browser_->calls.raiseQueuePanel = [this] {
-        if (later.raiseQueuePanel) later.raiseQueuePanel();
-    };
 
     Label5.onClick([this](int i) { Label5_Click(i); });
     Label11.onClick([this](int i) { Label11_Click(i); });

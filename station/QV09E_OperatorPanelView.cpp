@@ -6,6 +6,7 @@
 #include "platform/forms/Control.h"
 #include "platform/forms/OperatorAlert.h"
 #include "platform/forms/ScreenRegistry.h"
+#include "station/OperatorCommands.h"
 #include "station/QV09E.h"
 #include "station/QV40.h"
 #include "store/Store.h"
@@ -132,6 +133,7 @@ void QV09E::setUpOperatorPanel() {
     c.pvbvb = [this] { pvbvb(); };
     c.prererer = [this](int16_t code, int16_t ch, int16_t bottle) { prererer(code, ch, bottle); };
     c.printbbs = [this](int16_t view) { printbbs(view); };
+    c.stopMachineForEnd = [this] { return operatorCommands().stopMachineForEnd(); };
 
     Label2.onClick([this](int i) { Label2_Click(i); });
     Label10.onClick([this](int i) { Label2_Click(i); });

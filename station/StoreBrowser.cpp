@@ -176,6 +176,17 @@ void StoreBrowser::Label11_Click(int slot) {
     raiseQueuePanel();
 }
 
+void StoreBrowser::redrawAtPassStart() {
+    constexpr float kPassRedrawSeconds = 1.0f;
+    const float now = clock_.secondsSinceMidnight();
+    const std::array<int16_t, 4> of{recipes_.storeRack, recipes_.storeTray, s_.storeSlot, int16_t(s_.activeStore)};
+    if (passRedrawAt_ >= 0 && of == passRedrawOf_ && elapsedSince(passRedrawAt_, now) < kPassRedrawSeconds) return;
+    passRedrawAt_ = now;
+    passRedrawOf_ = of;
+    Label7_Click(recipes_.storeTray);
+    Label11_Click(s_.storeSlot);
+}
+
 void StoreBrowser::Label13_Click(int slot) {
     if (slot < 0 || slot >= kStoreSlots) return;
     s_.statusRecipeNumber = recordOf(slot);

@@ -48,6 +48,11 @@ public:
     void Label11_Click(int slot);
     void Label12_Click(int slot) { Label11_Click(slot); }
     void Label13_Click(int slot);
+    // The station sequencer's redraw at the start of a pass: the selected
+    // tray and slot clicked again. A station waiting for its bottles passes
+    // its start every tick, so the same selection is read again at most
+    // once a second.
+    void redrawAtPassStart();
     void Label14_Click(int slot) { Label13_Click(slot); }
     void Label15_Click(int slot) { Label13_Click(slot); }
     void Label4_Click(int index);
@@ -80,6 +85,9 @@ private:
     // Store-list rows whose recipe could not be read: shown blank and never
     // deleted from what the row shows.
     std::array<bool, 24> unread_{};
+    // The last pass-start redraw: its time of day (-1 none) and selection.
+    float passRedrawAt_ = -1;
+    std::array<int16_t, 4> passRedrawOf_{};
 };
 
 }  // namespace qv

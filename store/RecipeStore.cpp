@@ -112,15 +112,20 @@ void RecipeStore::accessRecipeStore(int16_t mode, int16_t& recNo, int16_t store,
     bool read = false;
     try {
         RecordFile main(placeOf(kMain), kLength);
-        RecordFile waiting(placeOf(kWaiting), kLength);
+        // A look at the main store leaves the waiting one shut unless both
+        // are to be padded: the browser reads slot after slot each pass.
+        const bool mainLook = store == kMain && (mode == kRead || mode == kCount || mode == kRackColours);
+        std::optional<RecordFile> waitingFile;
+        if (!mainLook || main.count() < kRecords) waitingFile.emplace(placeOf(kWaiting), kLength);
+        RecordFile* const waiting = waitingFile ? &*waitingFile : nullptr;
         switch (store) {
         case kMain:
         case kWaiting: {
             if (store == kMain && main.count() < kRecords) {
                 padToFullStore(main);
-                padToFullStore(waiting);
+                padToFullStore(*waiting);
             }
-            RecordFile& f = store == kMain ? main : waiting;
+            RecordFile& f = store == kMain ? main : *waiting;
             switch (mode) {
             case kCount:
                 recNo = int16_t(std::min<int64_t>(f.count(), std::numeric_limits<int16_t>::max()));
@@ -148,11 +153,11 @@ void RecipeStore::accessRecipeStore(int16_t mode, int16_t& recNo, int16_t store,
             for (int n = fromRec; n <= toRec; ++n) {
                 recipeBuffer = slotOf(main, n);
                 if (!recipeBuffer.isFree()) continue;
-                recipeBuffer = slotOf(waiting, n);
+                recipeBuffer = slotOf(*waiting, n);
                 putSlot(main, n, recipeBuffer.encode());
                 main.sync();  // on disk in the main store before it leaves the waiting one
                 recipeBuffer.clear();
-                putSlot(waiting, n, recipeBuffer.encode());
+                putSlot(*waiting, n, recipeBuffer.encode());
             }
             break;
         case kClearMain:
@@ -161,7 +166,7 @@ void RecipeStore::accessRecipeStore(int16_t mode, int16_t& recNo, int16_t store,
             if (fromRec > toRec) break;
             recipeBuffer.clear();
             const QByteArray cleared = recipeBuffer.encode();
-            RecordFile& f = store == kClearMain ? main : waiting;
+            RecordFile& f = store == kClearMain ? main : *waiting;
             for (int n = fromRec; n <= toRec; ++n) putSlot(f, n, cleared);
             break;
         }
@@ -177,7 +182,7 @@ void RecipeStore::accessRecipeStore(int16_t mode, int16_t& recNo, int16_t store,
             break;
         }
         main.close();
-        waiting.close();
+        if (waiting) waiting->close();
     } catch (const FileError& e) {
         errOut = kErrorValue;
         if (reading && !read) recipeBuffer = RecipeRecord();

@@ -1,5 +1,6 @@
 // Writes screenshots of the program's screens as PNG files, for review
 // without the machine: qv09-gallery --out DIR.
+#include "app/DemoRun.h"
 #include "machine/CycleTimerDriver.h"
 #include "machine/QV09PLC.h"
 #include "platform/Clock.h"
@@ -307,6 +308,8 @@ int main(int argc, char** argv) {
                       QStringLiteral("gallery")});
     parser.addOption({QStringLiteral("messages"), QStringLiteral("Folder of the message text sources."),
                       QStringLiteral("dir"), QStringLiteral("data/messages")});
+    parser.addOption({QStringLiteral("demo"), QStringLiteral("Folder of the demo machine's sources."),
+                      QStringLiteral("dir"), QStringLiteral("data/demo")});
     parser.process(app);
     const QDir out(parser.value(QStringLiteral("out")));
 
@@ -345,6 +348,38 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "gallery: QV09E: %s\n", e.what());
             ++failures;
         }
+    }
+    // The main screen mid-run on the demo machine: a few lines dispensed and
+    // a dose running, on a fake clock run ahead to that point.
+    try {
+        QTemporaryDir dir;
+        const qv::DataRoot root(dir.path());
+        qv::DemoRun run(root, windows, parser.value(QStringLiteral("demo")), QDateTime(QDate(2026, 3, 14), QTime(9, 0, 0)));
+        qv::installMessageFiles(root, run.config, parser.value(QStringLiteral("messages")));
+        qv::QV09E& e = run.start();
+        settle(300);  // the window's first activation runs the start-up
+        run.runUntil([] { return false; }, 8);
+        run.queueFromStore(0, 0, 0, 0);
+        run.queueFromStore(0, 0, 1, 16);
+        run.releaseAndStartBoth();
+        const auto dosing = [&](int first) {
+            return run.tables.doseCell(first, qv::dose::kFlag) > 0 || run.tables.doseCell(first + 1, qv::dose::kFlag) > 0;
+        };
+        const auto linesDone = [&] {
+            int n = 0;
+            for (int slot : {1, 17})
+                for (int line = 1; line <= 15; ++line)
+                    n += e.state.slotLineDispensed[qv::StationState::lineRow(slot, line)] > 0 ? 1 : 0;
+            return n;
+        };
+        if (!run.acknowledgeZeroPrompt(120))
+            std::fprintf(stderr, "gallery: QV09E-run: no zero prompt; shot as it stands\n");
+        else if (!run.runUntil([&] { return (dosing(1) || dosing(3)) && linesDone() >= 3; }, 900))
+            std::fprintf(stderr, "gallery: QV09E-run: no dose running; shot as it stands\n");
+        shoot(e, QStringLiteral("QV09E-run.png"), false);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gallery: QV09E-run: %s\n", e.what());
+        ++failures;
     }
     try {
         SetupRig setup(windows, parser.value(QStringLiteral("messages")));

@@ -30,6 +30,14 @@ protected:
             plc.Timer1_Timer();
         }
     }
+    // Station s runs with a dose of channel ch posted; the log starts after.
+    void runningWithADose(QV09E& e, int s, int ch) {
+        e.state.stationRunState[(s - 1) * 20 + 1] = 7;
+        tables.doseCell(ch, dose::kFlag) = 1;
+        tables.doseCell(ch, dose::kResult) = code::kPending;
+        machineTicks(3);
+        rig.plc.clearLog();
+    }
     bool wroteZero(int reg) const {
         for (const auto& w : rig.plc.writes())
             if (w.firstRegister == reg && w.values == std::vector<int32_t>{0}) return true;
@@ -39,11 +47,7 @@ protected:
 
 TEST_F(MainScreenCommands, TheCloseBoxAsksWhileAStationRunsAndLeavesTheMachineIdle) {
     QV09E& e = started();
-    e.state.stationRunState[21] = 7;  // station 2 runs
-    tables.doseCell(3, dose::kFlag) = 1;
-    tables.doseCell(3, dose::kResult) = code::kPending;
-    machineTicks(3);
-    rig.plc.clearLog();
+    runningWithADose(e, 2, 3);
 
     wm.recordedAlerts().answerNext(AlertAnswer::No);
     e.closeBoxClicked();
@@ -62,6 +66,45 @@ TEST_F(MainScreenCommands, TheCloseBoxAsksWhileAStationRunsAndLeavesTheMachineId
     EXPECT_TRUE(wroteZero(reg::kPauseStation2));
     EXPECT_TRUE(wroteZero(reg::kCommandWord));
     EXPECT_EQ(wm.recordedAlerts().shown().size(), 2u);
+}
+
+// The hidden end asks and stops the machine as END does, but leaves the
+// print-job files that END deletes (the label program still reads them).
+TEST_F(MainScreenCommands, TheHiddenEndAsksStopsTheMachineAndKeepsThePrintJobFiles) {
+    QV09E& e = started();
+    store.root.mapFolder(QStringLiteral("c:\\qvdats"));
+    for (int16_t f : {int16_t(1), PrintJobFiles::kSlots}) {
+        store.printJobs.printJobBuffer = PrintJobRecord();
+        int16_t rec = 1, err = 0;
+        store.printJobs.accessPrintJobFile(2, rec, f, err);
+        ASSERT_EQ(err, 0);
+    }
+    runningWithADose(e, 1, 1);
+
+    wm.recordedAlerts().answerNext(AlertAnswer::No);
+    e.Label9_Click(247);
+    EXPECT_EQ(wm.endRequests(), 0);
+    EXPECT_EQ(e.state.stationRunState[1], 7);
+    EXPECT_TRUE(rig.plc.writes().empty());
+
+    wm.recordedAlerts().answerNext(AlertAnswer::Yes);
+    e.Label9_Click(247);
+    EXPECT_EQ(wm.endRequests(), 1);
+    EXPECT_EQ(e.state.stationRunState[1], 0);
+    EXPECT_EQ(tables.doseCell(1, dose::kFlag), 0);
+    EXPECT_TRUE(wroteZero(reg::kCommandWord));
+    EXPECT_TRUE(wroteZero(reg::kPauseStation1));
+    for (int16_t f : {int16_t(1), PrintJobFiles::kSlots}) {
+        int16_t count = 0, err = 0;
+        store.printJobs.accessPrintJobFile(0, count, f, err);
+        EXPECT_EQ(count, 1) << "print-job file " << f << " deleted";
+    }
+    // Nothing running: it ends without asking.
+    tables.doseCell(1, dose::kResult) = code::kDoseDone;
+    wm.recordedAlerts().clear();
+    e.Label9_Click(247);
+    EXPECT_EQ(wm.endRequests(), 2);
+    EXPECT_TRUE(wm.recordedAlerts().shown().empty()) << wm.recordedAlerts().lastText().toStdString();
 }
 
 TEST_F(MainScreenCommands, TheWindowsCloseBoxKeepsTheProgramWhenTheOperatorSaysNo) {

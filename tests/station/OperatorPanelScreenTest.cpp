@@ -115,12 +115,15 @@ TEST_F(PanelScreen, ClicksOnEveryLabelInEveryState) {
         }
         EXPECT_EQ(tables.unitCell(unit::kY, unit::kState), 0);
     }
-    // The hidden end, with a dose posted and no safe stop plugged in: refused.
+    // The hidden end, with a dose posted: asked first, as END asks.
+    wm.recordedAlerts().answerNext(AlertAnswer::No);
     e().Label9.click(247);
     EXPECT_EQ(wm.endRequests(), 0);
-    tables.doseCell(2, dose::kFlag) = 0;
+    EXPECT_EQ(tables.doseCell(2, dose::kFlag), 1);
+    wm.recordedAlerts().answerNext(AlertAnswer::Yes);
     e().Label9.click(247);
     EXPECT_EQ(wm.endRequests(), 1);
+    EXPECT_EQ(tables.doseCell(2, dose::kFlag), 0);
 }
 
 }  // namespace

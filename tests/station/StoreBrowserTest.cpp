@@ -41,6 +41,23 @@ protected:
     std::vector<std::string> calls;
 };
 
+// A station waiting for bottles passes its start every tick: the same
+// selection is read again at most once a second, a new one at once.
+TEST_F(StoreBrowserTest, ThePassStartRedrawReadsTheSameSelectionAtMostOnceASecond) {
+    browser.redrawAtPassStart();
+    put(rec(4), {"R-E", {{"SALT", "5"}}});
+    clock.advance(0.5);
+    browser.redrawAtPassStart();
+    EXPECT_EQ(caption(Array::Label12, 4), QString());
+    clock.advance(0.6);
+    browser.redrawAtPassStart();
+    EXPECT_EQ(caption(Array::Label12, 4), QStringLiteral("R-E"));
+    put(rec(6), {"R-G", {{"SALT", "5"}}});
+    browser.Label11_Click(2);  // the operator picks another slot
+    browser.redrawAtPassStart();
+    EXPECT_EQ(caption(Array::Label12, 6), QStringLiteral("R-G"));
+}
+
 TEST_F(StoreBrowserTest, TheStoreListShowsCodesAndHowFarTheWorstLineMissed) {
     struct Row {
         int k;
