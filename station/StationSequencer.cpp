@@ -657,7 +657,7 @@ bool StationSequencer::state11() {
     cell(19) = 0;
     cell(20) = 0;
     const int16_t ob = st_.channelBottle[other];
-    if (inRun(otherCup) && st_.channelBlockedBottle[other] == 0 && ob > 0) {
+    if (inRun(otherCup) && st_.channelBlockedBottle[other] == 0 && ob > 0 && !rowTaken(other)) {
         const int os = slotOffset_ + otherCup;
         // The parallel dose takes no bottle that the main pick would refuse.
         int16_t usable = 0;
@@ -704,6 +704,7 @@ void StationSequencer::state13() {
         setState(2, false);
         return;
     }
+    if (rowTaken(c)) return;
     if (t_.stationZeroRequests[c + 4] > 0) return;
     if (svc_.twbttwbt) svc_.twbttwbt(int16_t(c));
     resetBalanceReadings(t_, c);
@@ -727,6 +728,17 @@ void StationSequencer::watchFirstShot(int ch) {
 bool StationSequencer::requestDone(int ch) {
     watchFirstShot(ch);
     return !(t_.doseCell(ch, dose::kFlag) > 0 || t_.doseCell(ch, dose::kResult) == code::kPending);
+}
+
+bool StationSequencer::rowTaken(int ch) {
+    // A dose that is not this station's (the test panel's) may still run on
+    // the row: writing over it would lose its grams and dose twice.
+    const bool taken = t_.doseCell(ch, dose::kFlag) > 0 || t_.doseCell(ch, dose::kResult) == code::kPending;
+    if (taken && !rowWaitLogged_[ch]) {
+        qCWarning(lcStation) << "station" << s_ << ": channel" << ch << "still runs another dose; nothing is posted on it until it ends";
+    }
+    rowWaitLogged_[ch] = taken;
+    return taken;
 }
 
 bool StationSequencer::hasPostedDose() const {

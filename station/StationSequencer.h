@@ -3,6 +3,7 @@
 #include "store/Cells.h"
 
 #include <QByteArray>
+#include <array>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -139,6 +140,8 @@ private:
     // Ends a request whose dose never started within its time limit.
     void watchFirstShot(int ch);
     bool requestDone(int ch);
+    // Whether channel ch's request row holds a dose still running; logged once a wait.
+    bool rowTaken(int ch);
     // Books the parallel request once it is done; false while it runs.
     bool bookParallel();
     void book(int ch, int row);
@@ -162,6 +165,7 @@ private:
     SequencerView& view_;
     const SequencerServices& svc_;
     bool flowNoticeShown_ = false;
+    std::array<bool, 5> rowWaitLogged_{};
     static constexpr int kReweighPasses = 15;  // ~13 s for the balance to settle after a flush
     int16_t reweighChannel_ = 0;
     int reweighPasses_ = 0;

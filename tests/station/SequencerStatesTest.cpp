@@ -309,6 +309,33 @@ TEST_F(SequencerStates, ZeroRequestsHoldTheRequestsOfTheirChannel) {
     EXPECT_NEAR(table->cupGrams(15), 30.0, kTolerance + 0.011);
 }
 
+// A dose that another owner (the test panel) keeps on a channel's row is never
+// written over: the station waits in state 13 and posts its own once it ended.
+TEST_F(SequencerStates, ADoseStillRunningOnTheRowIsNeverWrittenOver) {
+    startStation();
+    queue(3, 0);
+    line(3, 1, 21, 4.0f, 1);
+    putBottle(1, 21);
+    constexpr float kForeignStart = 12345.0f;
+    bool held = true;
+    beforeMainLoop = [&] {
+        if (!held) return;
+        tables.doseCell(1, dose::kResult) = code::kPending;
+        tables.doseCell(1, dose::kStartTime) = kForeignStart;
+    };
+    startRun(1, 3, 3);
+    ASSERT_TRUE(runUntil([&] { return state(1) == 13; }, 60));
+    runFor(5);
+    EXPECT_EQ(state(1), 13);
+    EXPECT_FALSE(posted(1));
+    EXPECT_EQ(tables.doseCell(1, dose::kStartTime), kForeignStart);
+    held = false;
+    tables.doseCell(1, dose::kResult) = code::kDoseDone;
+    ASSERT_TRUE(runToEnd(1));
+    EXPECT_NEAR(dispensed(3, 1), 4.0f, kTolerance + 0.001);
+    EXPECT_NEAR(table->cupGrams(3), dispensed(3, 1), 0.02);
+}
+
 TEST_F(SequencerStates, TheParallelDoseTakesNoBottleTheMainPickRefuses) {
     startStation();
     screen->sequencerServices.j100ddd = [](int16_t bottle, int16_t& result) { result = bottle == 22 ? -1 : 0; };
