@@ -19,8 +19,8 @@ struct BottleChoice {
 };
 
 // The dose arithmetic's bottle choice for a run over a month: the first line
-// of each ingredient asks the database (chooseBottleAndAmount, with its
-// retries), later lines of the same ingredient take the record found then,
+// of each ingredient asks the database (findIngredient, with its retries),
+// later lines of the same ingredient take the record found then,
 // so a month of lines costs one database read per ingredient instead of
 // one per line. Only for one run: the database may change between runs.
 class BottleChoiceCache {

@@ -8,6 +8,7 @@
 #include "platform/Values.h"
 #include "reports/LineFileChoice.h"
 #include "reports/PrintJobSlots.h"
+#include "reports/PrintLayout.h"
 #include "reports/RecipeCost.h"
 #include "store/Store.h"
 
@@ -24,8 +25,6 @@ constexpr double kRefreshSeconds = 5;
 constexpr float kRefreshNow = -555;
 constexpr int kChoices = LineFileChoice::kHighest + 1;
 
-QString pic(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
-
 }  // namespace
 
 // ---- slots -----------------------------------------------------------------
@@ -35,7 +34,7 @@ void PP88C::Timer2_Timer() {
     if (std::fabs(double(now) - double(slotRefreshTime)) < kRefreshSeconds) return;
     slotRefreshTime = now;
     PrintJobSlots jobs(store.printJobs, store.root);
-    for (int s = 1; s <= kSlots; ++s) Label6[s - 1].setCaption(pic(jobs.entryCount(s), "##"));
+    for (int s = 1; s <= kSlots; ++s) Label6[s - 1].setCaption(pictureText(jobs.entryCount(s), "##"));
 }
 
 void PP88C::Label5_Click(int index) { Label6_Click(index); }
@@ -73,7 +72,7 @@ void PP88C::Label6_Click(int index) {
         if (!job) return;
         for (int c = 1; c <= kSelectionEntries; ++c) {
             const int32_t n = job->lineRecordNumber(c);
-            Label8[c - 1].setCaption(n == 0 ? QString() : pic(n, "#####"));
+            Label8[c - 1].setCaption(n == 0 ? QString() : pictureText(n, "#####"));
         }
         // Its numbers name records of its own month, whatever month is browsed.
         if (job->monthKey != browseMonthKey) selectionMonthKey = job->monthKey;
@@ -90,8 +89,8 @@ void PP88C::Label6_Click(int index) {
         if (first < 1) return;
         int32_t last = wholeValue(Text1[39].text());
         PrintJobSlots::clampRange(first, last, monthCount());
-        Text1[38].setText(pic(first, "#####"));
-        Text1[39].setText(pic(last, "#####"));
+        Text1[38].setText(pictureText(first, "#####"));
+        Text1[39].setText(pictureText(last, "#####"));
         job = PrintJobSlots::rangeJob(browseMonthKey, first, last);
     }
     const SlotWrite outcome = jobs.queue(slot, job);
@@ -162,7 +161,7 @@ void PP88C::Label9_Click(int index) {
     int firstEntry = -1;
     for (int c = 1; c <= kSelectionEntries; ++c) {
         const int32_t n = job->lineRecordNumber(c);
-        Label8[c - 1].setCaption(n == 0 ? QString() : pic(n, "#####"));
+        Label8[c - 1].setCaption(n == 0 ? QString() : pictureText(n, "#####"));
         if (n > 0 && firstEntry < 0) firstEntry = c - 1;
     }
     if (firstEntry >= 0) Label8_Click(firstEntry);
@@ -183,7 +182,7 @@ void PP88C::fillLogPage(int32_t top) {
     for (int k = 0; k < kLogEntries; ++k) {
         const int32_t r = top - k;
         const std::optional<PrintJobRecord> job = r >= 1 ? jobs.logJob(r) : std::nullopt;
-        Label9[k].setCaption(r >= 1 ? pic(r, "###0") : QStringLiteral("-"));
+        Label9[k].setCaption(r >= 1 ? pictureText(r, "###0") : QStringLiteral("-"));
         Label10[k].setCaption(job ? recordString(job->stamp.left(6)) : QStringLiteral("-"));
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/Values.h"
 #include "platform/forms/ScreenRegistry.h"
 #include "reports/AccuracyColour.h"
+#include "reports/PrintLayout.h"
 #include "store/MachineTables.h"
 #include "store/RecordBytes.h"
 #include "store/Store.h"
@@ -17,8 +18,6 @@
 namespace qv {
 
 namespace {
-
-QString pic(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
 
 // English stand-ins for the texts this screen adds, when the message file lacks them.
 QString fallbackText(int16_t n) {
@@ -107,9 +106,9 @@ void pp88::Form_Activate() {
     pvbvb();
     Label10_Click(0);
     const int year = clock.parts().year;
-    for (int i = 0; i < 10; ++i) Label12[i].setCaption(pic(year - 9 + i, "0000"));
+    for (int i = 0; i < 10; ++i) Label12[i].setCaption(pictureText(year - 9 + i, "0000"));
     Label12_Click(9);
-    for (int i = 0; i < kBottleButtons; ++i) Label19[i].setCaption(pic(i + 1, "###0"));
+    for (int i = 0; i < kBottleButtons; ++i) Label19[i].setCaption(pictureText(i + 1, "###0"));
     Label19_Click(0);
     Timer1.setInterval(1);
 }
@@ -187,7 +186,7 @@ void pp88::pageList(int delta) {
     if (listMode == 58) {
         const int32_t first = std::clamp(wholeValue(Label7[0].caption()) + delta, 1, 121);
         emptyListRows();
-        Label7[0].setCaption(pic(first, "##0"));
+        Label7[0].setCaption(pictureText(first, "##0"));
         print11b();
         return;
     }
@@ -201,7 +200,7 @@ void pp88::pageList(int delta) {
     int64_t top = int64_t(wholeValue(Text1[0].text())) + delta;
     if (top < 60) top = 60;
     if (top > count) top = count;
-    Text1[0].setText(pic(double(top), "####0"));
+    Text1[0].setText(pictureText(double(top), "####0"));
     PRINTSS(1);
 }
 
@@ -213,7 +212,8 @@ void pp88::Label12_Click(int index) {
     browserYear = recordBytes(trimBlanks(Label12[index].caption()));
     const QByteArray yy = browserYear.right(2);
     for (int m = 1; m <= 12; ++m)
-        Label14[m - 1].setCaption(pic(qv::monthRecordCount(history_, yy + formatPicture(double(m), "00")), "####0"));
+        Label14[m - 1].setCaption(
+            pictureText(qv::monthRecordCount(history_, yy + formatPicture(double(m), "00")), "####0"));
     Label13_Click(clock.parts().month - 1);
 }
 
@@ -242,8 +242,8 @@ void pp88::Label13_Click(int index) {
 void pp88::PRINTSS(int16_t s) {
     const int32_t count = countOfMonth();
     if (s == 0) {
-        Label1[25].setCaption(pic(count, "####0"));
-        Text1[0].setText(pic(count, "####0"));
+        Label1[25].setCaption(pictureText(count, "####0"));
+        Text1[0].setText(pictureText(count, "####0"));
     }
     // A page top beyond the month would show records that are not there.
     int32_t top = std::min(wholeValue(Text1[0].text()), count);
@@ -253,7 +253,7 @@ void pp88::PRINTSS(int16_t s) {
             Label8[r].setCaption(QString());
             continue;
         }
-        Label7[r].setCaption(pic(top, "####0"));
+        Label7[r].setCaption(pictureText(top, "####0"));
         if (readMonthRecord(history_, browserMonthKey, top)) {
             Label8[r].setCaption(recordString(bytes::trimBlanks(history_.lineBuffer.code)));
             Label8[r].setForeColor(recordAccuracyColour(history_.lineBuffer, history_.nominalAmountsBuffer,
@@ -289,10 +289,10 @@ void pp88::Label7_Click(int index) {
     Label7.forEach([](Label& l) { l.setBackColor(8); });
     Label7[index].setBackColor(12);
     const int32_t rec = wholeValue(Label7[index].caption());
-    Label1[56].setCaption(pic(rec, "###0"));
+    Label1[56].setCaption(pictureText(rec, "###0"));
     if (rec > 0) {
-        Text2[43].setText(pic(rec, "####0"));
-        Text2[44].setText(pic(rec, "####0"));
+        Text2[43].setText(pictureText(rec, "####0"));
+        Text2[44].setText(pictureText(rec, "####0"));
         Command1[7].setEnabled(true);
     }
     listRow = int16_t(index);
@@ -322,7 +322,7 @@ void pp88::Label8_Click(int index) {
         }
     int n = 0;
     for (int j = 1; j <= kMultiSlots; ++j) n += multiSelection[size_t(j)] > 0;
-    Label1[51].setCaption(pic(n, "##0"));
+    Label1[51].setCaption(pictureText(n, "##0"));
     paintSelection();
 }
 
@@ -335,8 +335,8 @@ void pp88::Label11_Click(int index) {
     if (last <= 0) return;
     const int32_t n = wholeValue(Label11[index].caption());
     const int32_t first = std::max(1, last - n + 1);
-    Text2[43].setText(pic(first, "###0"));
-    Text2[44].setText(pic(last, "###0"));
+    Text2[43].setText(pictureText(first, "###0"));
+    Text2[44].setText(pictureText(last, "###0"));
     Command1[6].setEnabled(true);
     Command1[7].setEnabled(true);
     Command1[9].setEnabled(true);
@@ -352,7 +352,7 @@ void pp88::addToBatch() {
     reportBatchRecords[size_t(reportBatchCount)] = rec;
     reportBatchMonthKeys[size_t(reportBatchCount)] = browserMonthKey;
     Label1[56].setCaption(QString());
-    Label1[57].setCaption(pic(reportBatchCount, "##0"));
+    Label1[57].setCaption(pictureText(reportBatchCount, "##0"));
     if (listRow < 59) Label7_Click(listRow + 1);
 }
 
@@ -503,7 +503,7 @@ void pp88::j8889() {
 
 void pp88::showHits(const std::vector<int32_t>& hits, const char* pattern) {
     for (int i = 0; i < kSearchHits; ++i)
-        Label15[i].setCaption(size_t(i) < hits.size() ? pic(hits[size_t(i)], pattern) : QString());
+        Label15[i].setCaption(size_t(i) < hits.size() ? pictureText(hits[size_t(i)], pattern) : QString());
 }
 
 void pp88::Label15_Click(int index) {
@@ -511,11 +511,11 @@ void pp88::Label15_Click(int index) {
     PRINTS2(0);
     const int32_t r = wholeValue(Label15[index].caption());
     if (r <= 0) return;
-    Text2[43].setText(pic(r, "####0"));
-    Text2[44].setText(pic(r, "####0"));
+    Text2[43].setText(pictureText(r, "####0"));
+    Text2[44].setText(pictureText(r, "####0"));
     Command1[7].setEnabled(true);
     paintOnly(Label15, index, 12);
-    Label1[56].setCaption(pic(r, "###0"));
+    Label1[56].setCaption(pictureText(r, "###0"));
     PRINTS2(r);
     Command1[13].setEnabled(true);
 }

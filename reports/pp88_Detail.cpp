@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 #include "platform/Values.h"
 #include "reports/AccuracyColour.h"
+#include "reports/PrintLayout.h"
 #include "reports/RecipeCost.h"
 #include "store/DoseArithmetic.h"
 #include "store/RecordBytes.h"
@@ -13,10 +14,6 @@
 #include <exception>
 
 namespace qv {
-
-namespace {
-QString pic(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
-}  // namespace
 
 void pp88::PRINTS2(int32_t rec) {
     Command1[7].setEnabled(true);
@@ -41,7 +38,7 @@ void pp88::PRINTS2(int32_t rec) {
     for (int i = 0; i < 15; ++i) anyLine = showLine(i) || anyLine;
     float price = 0;
     code(price);
-    Label1[13].setCaption(pic(price, "##0.00"));
+    Label1[13].setCaption(pictureText(price, "##0.00"));
     if (!anyLine) return;
     const LineRecord& line = history_.lineBuffer;
     const std::pair<int, const QByteArray*> header[] = {
@@ -83,17 +80,17 @@ bool pp88::showLine(int i) {
     // An ingredient the database does not hold has no long name; the buffer
     // still holds whatever record was read last.
     if (found) lineMaterialNames[k] = trimBlanks(recordString(db.ingredientBuffer.longName()));
-    Label16[i].setCaption(pic(bottle, "###0"));
+    Label16[i].setCaption(pictureText(bottle, "###0"));
     Label3[i].setCaption(recordString(line.ingredientCodes[k]));
     const float n = finiteOrZero(history_.nominalAmountsBuffer.amounts[k]);
     const double t = double(finiteOrZero(history_.weighResultsBuffer.targetGramsX100[k])) / 100.0;
     const double d = double(finiteOrZero(history_.weighResultsBuffer.dispensedGramsX100[k])) / 100.0;
     if (detailMode == 1) {
-        Label4[i].setCaption(pic(d, "##0.00"));
-        Label9[i].setCaption(pic(t, "##0.00"));
-        Label5[i].setCaption(pic(std::fabs(t - d), "#0.00"));
+        Label4[i].setCaption(pictureText(d, "##0.00"));
+        Label9[i].setCaption(pictureText(t, "##0.00"));
+        Label5[i].setCaption(pictureText(std::fabs(t - d), "#0.00"));
     } else {
-        Label4[i].setCaption(pic(a, "##0.0####"));
+        Label4[i].setCaption(pictureText(a, "##0.0####"));
         Label9[i].setCaption(QString::fromLatin1(formatPicture(n, "###0.0####")));
         Label5[i].setCaption(line.units.size() > i && line.units[i] == '%' ? QStringLiteral("%") : QStringLiteral("g/l"));
     }

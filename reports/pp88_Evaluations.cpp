@@ -1,6 +1,7 @@
 #include "reports/pp88.h"
 
 #include "platform/Values.h"
+#include "reports/PrintLayout.h"
 #include "store/Store.h"
 
 #include <cmath>
@@ -8,9 +9,8 @@
 namespace qv {
 
 namespace {
-QString pic(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
 QString signedPic(double v, const char* pattern) {
-    return (v >= 0 ? QStringLiteral("+") : QString()) + pic(v, pattern);
+    return (v >= 0 ? QStringLiteral("+") : QString()) + pictureText(v, pattern);
 }
 }  // namespace
 
@@ -38,15 +38,15 @@ void pp88::print11() {
 }
 
 void pp88::startEvaluation(std::unique_ptr<HistoryScan> scan, int32_t count, const std::function<void(HistoryScan&)>& done) {
-    Label1[25].setCaption(pic(count, "####0"));
-    Text2[50].setText(pic(count, "####0"));
+    Label1[25].setCaption(pictureText(count, "####0"));
+    Text2[50].setText(pictureText(count, "####0"));
     runner_.start(
         std::move(scan),
         [this, done](HistoryScan& s) {
             Text2[50].setText(QString());
             done(s);
         },
-        [this](HistoryScan& s) { Text2[50].setText(pic(s.progress(), "####0")); });
+        [this](HistoryScan& s) { Text2[50].setText(pictureText(s.progress(), "####0")); });
 }
 
 void pp88::print11b() {
@@ -55,16 +55,17 @@ void pp88::print11b() {
     first = std::clamp(first, 1, 121);
     for (int r = 0; r < kRows; ++r) {
         const BottleUse& use = statsTable[size_t(first + r)];
-        Label7[r].setCaption(pic(first + r, "##0"));
+        Label7[r].setCaption(pictureText(first + r, "##0"));
         Label8[r].setForeColor(7);
         Label8[r].setBackColor(0);
-        Label8[r].setCaption(use.count > 0 ? pic(use.count, "#####0") + QStringLiteral(" - ") + pic(use.realGrams, "#######0")
+        Label8[r].setCaption(use.count > 0 ? pictureText(use.count, "#####0") + QStringLiteral(" - ") +
+                                                 pictureText(use.realGrams, "#######0")
                                            : QString());
     }
     // Bottles outside 1..180 have no row; their lines are shown apart.
     Label20[0].setVisible(statsOther.count > 0);
-    Label20[0].setCaption(text(kOtherBottles) + QStringLiteral(": ") + pic(statsOther.count, "#####0") +
-                          QStringLiteral(" - ") + pic(statsOther.realGrams, "#######0"));
+    Label20[0].setCaption(text(kOtherBottles) + QStringLiteral(": ") + pictureText(statsOther.count, "#####0") +
+                          QStringLiteral(" - ") + pictureText(statsOther.realGrams, "#######0"));
 }
 
 void pp88::print22() {
@@ -96,8 +97,8 @@ void pp88::print22b() {
         const DeviationHit& hit = deviationHits[k];
         const double diff = double(hit.realGrams) - hit.nominalGrams;
         const double percent = hit.nominalGrams > 0 ? diff / hit.nominalGrams * 100.0 : 0.0;
-        Label7[r].setCaption(pic(hit.record, "####0"));
-        Label8[r].setCaption(pic(hit.realGrams, "###0.00") + QStringLiteral(" - ") + signedPic(diff, "##0.00") +
+        Label7[r].setCaption(pictureText(hit.record, "####0"));
+        Label8[r].setCaption(pictureText(hit.realGrams, "###0.00") + QStringLiteral(" - ") + signedPic(diff, "##0.00") +
                              QStringLiteral(" - ") + signedPic(percent, "##0.0"));
     }
 }

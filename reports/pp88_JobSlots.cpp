@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 #include "platform/Values.h"
 #include "reports/PrintJobSlots.h"
+#include "reports/PrintLayout.h"
 #include "store/SettingsRecordMap.h"
 #include "store/Store.h"
 
@@ -15,8 +16,6 @@ namespace qv {
 namespace {
 
 constexpr double kRefreshSeconds = 2;
-
-QString pic(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
 
 }  // namespace
 
@@ -35,8 +34,8 @@ void pp88::Label18_Click(int index) {
     history_.accessLineFiles(MonthHistory::kCount, count, browserMonthKey, cumulative);
     int32_t last = wholeValue(Text2[44].text());
     PrintJobSlots::clampRange(first, last, std::max(count, 0));
-    Text2[43].setText(pic(first, "#####"));
-    Text2[44].setText(pic(last, "#####"));
+    Text2[43].setText(pictureText(first, "#####"));
+    Text2[44].setText(pictureText(last, "#####"));
     // The shown count says the slot is taken; one that shows none is looked
     // at again when the job is written.
     if (wholeValue(Label18[index].caption()) >= 1) return;
@@ -55,7 +54,7 @@ void pp88::Timer1_Timer() {
     if (!(std::fabs(double(now) - double(slotRefreshTime)) > kRefreshSeconds)) return;
     slotRefreshTime = now;
     PrintJobSlots jobs(store.printJobs, store.root);
-    for (int s = 1; s <= PrintJobSlots::kSlots; ++s) Label18[s - 1].setCaption(pic(jobs.entryCount(s), "##"));
+    for (int s = 1; s <= PrintJobSlots::kSlots; ++s) Label18[s - 1].setCaption(pictureText(jobs.entryCount(s), "##"));
 }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include "platform/forms/KeyCodes.h"
 #include "platform/printing/Printer.h"
 #include "reports/BottleChoiceCache.h"
+#include "reports/PrintLayout.h"
 #include "store/LabelLayoutFile.h"
 #include "store/SettingsDatabase.h"
 #include "store/SettingsRecordMap.h"
@@ -38,8 +39,6 @@ ControlSpec heading(int x, int y, const QString& caption, int width = kTitleWidt
     return ControlSpec::at(x, y, width, 300).withCaption(caption).withFore(15).withBack(0);
 }
 ControlSpec boxAt(int x, int y) { return ControlSpec::at(x, y, kBoxWidth, kBoxHeight); }
-
-QString picture(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
 
 // A row of the panel: a heading and up to two boxes.
 struct PanelRow {
@@ -232,7 +231,8 @@ LabelContent pp88::panelLabel(int32_t r, BottleChoiceCache& choice, bool grams) 
         line.longName = lineMaterialNames[size_t(i)];
         const QString code = trimBlanks(line.code);
         if (grams && !code.isEmpty() && line.amount > 0)
-            line.solutionGrams = picture(choice.choose(recordBytes(code), float(line.secondAmount), weight, bath).grams, "###0.0#");
+            line.solutionGrams =
+                pictureText(choice.choose(recordBytes(code), float(line.secondAmount), weight, bath).grams, "###0.0#");
     }
     return l;
 }
@@ -266,8 +266,8 @@ bool pp88::PUTPP(int16_t s) {
 
         int32_t first = wholeValue(Text2[43].text()), last = wholeValue(Text2[44].text());
         settleLabelRange(first, last, countOfMonth());
-        Text2[43].setText(picture(first, "####0"));
-        Text2[44].setText(picture(last, "####0"));
+        Text2[43].setText(pictureText(first, "####0"));
+        Text2[44].setText(pictureText(last, "####0"));
         const int n = std::clamp(wholeValue(Label1[51].caption()), 0, kMultiSlots);
         std::vector<int32_t> records;
         if (n >= 1)

@@ -261,12 +261,7 @@ ArchivePlan Archiving::buildPlan(const RecipeRecord& recipe, int16_t recordNumbe
     stampClock_.at = p.stamp;
     const DateParts at = stampClock_.parts();
     p.monthKey = MonthHistory::monthKeyOf(at.year, at.month);
-    line.year = formatPicture(double(at.year), "0000");
-    line.month = formatPicture(double(at.month), "00");
-    line.day = formatPicture(double(at.day), "00");
-    line.hour = formatPicture(double(at.hour), "00");
-    line.minute = formatPicture(double(at.minute), "00");
-    line.setEndOfRecord();
+    MonthHistory::stamp(line, at);
     p.historyLine = line.encode();
     p.nominalAmounts = nominals.encode();
     p.weighResults = weigh.encode();

@@ -21,11 +21,12 @@ void solutionAmount(int16_t kindFlag, float base, float conc, float value, float
     }
 }
 
-void chooseBottleAndAmount(IngredientDatabase& db, MachineTables& t, const QByteArray& name, float value, float& weight,
-                           float bath, QByteArray& kindOut, QByteArray& unitOut, QByteArray& unitRawOut,
-                           int16_t& bottleInOut, float& concOut, float& amountOut) {
+float minDoseOf(MachineTables& t) {
     if (!(t.minDoseAmount >= 1.0f && t.minDoseAmount <= 10.0f)) t.minDoseAmount = 3.0f;
+    return t.minDoseAmount;
+}
 
+int16_t findIngredient(IngredientDatabase& db, const QByteArray& name) {
     QByteArray key = fitField(bytes::trimBlanks(name), 12);
     int16_t recNo = 0, err = 0;
     float unusedConc = 0.0f;
@@ -35,6 +36,51 @@ void chooseBottleAndAmount(IngredientDatabase& db, MachineTables& t, const QByte
         recNo = 0;
         if (call < 10) db.pauseBeforeRetry();
     }
+    return recNo > 0 ? recNo : int16_t(0);
+}
+
+void choosePair(const IngredientRecord& rec, int16_t preferred, float minDose, float value, float weight, float bath,
+                int16_t& bottleOut, float& concOut, float& amountOut) {
+    const QByteArray kindOverride = rec.kindOverride();
+    const QByteArray baseKind = (kindOverride == "A" || kindOverride == "D") ? kindOverride : rec.kind();
+    const int16_t kindFlag = baseKind == "A" ? 1 : 0;
+    const float base = kindFlag ? bath : weight;
+    const float divisor = bytes::trimBlanks(rec.unit()) == "%" ? 1.0f : 10.0f;
+
+    bottleOut = 0;
+    concOut = 0.0f;
+    amountOut = 0.0f;
+    auto tryPair = [&](float conc, int16_t bottle) {
+        float dye = 0.0f, amount = 0.0f;
+        solutionAmount(kindFlag, base, conc, value, dye, amount);
+        bottleOut = bottle;
+        amountOut = amount / divisor;
+        concOut = conc;
+    };
+
+    // The preferred pair takes its concentration and bottle as stored; the
+    // bottle is checked only where it indexes a table.
+    if (preferred >= 1 && preferred <= 4) {
+        const float c = rec.concentration(preferred);
+        if (c > 0.0f) tryPair(c, rec.bottle(preferred));
+    }
+    if (bottleOut == 0) {
+        for (int p = 1; p <= IngredientRecord::kPairs; ++p) {
+            float c = rec.choiceConcentration(p);
+            if (c > kMaxChoiceConcentration) c = 0.0f;
+            if (c > 0.0f) {
+                tryPair(c, rec.choiceBottle(p));
+                if (amountOut >= minDose) break;
+            }
+        }
+    }
+}
+
+void chooseBottleAndAmount(IngredientDatabase& db, MachineTables& t, const QByteArray& name, float value, float& weight,
+                           float bath, QByteArray& kindOut, QByteArray& unitOut, QByteArray& unitRawOut,
+                           int16_t& bottleInOut, float& concOut, float& amountOut) {
+    const float minDose = minDoseOf(t);
+    const int16_t recNo = findIngredient(db, name);
 
     const int16_t preferred = bottleInOut;
     bottleInOut = 0;
@@ -46,50 +92,11 @@ void chooseBottleAndAmount(IngredientDatabase& db, MachineTables& t, const QByte
     if (recNo <= 0) return;
 
     const IngredientRecord& rec = db.ingredientBuffer;
-    const QByteArray kindOverride = rec.kindOverride();
-    const QByteArray baseKind = (kindOverride == "A" || kindOverride == "D") ? kindOverride : rec.kind();
-    const int16_t kindFlag = baseKind == "A" ? 1 : 0;
-    const float base = kindFlag ? bath : weight;
-
+    choosePair(rec, preferred, minDose, value, weight, bath, bottleInOut, concOut, amountOut);
     weight = float(recNo);
     kindOut = rec.kind();
-
-    const QByteArray unit = bytes::trimBlanks(rec.unit());
-    unitRawOut = unit;
-    float divisor = 1.0f;
-    if (unit == "%") {
-        unitOut = unit;
-    } else {
-        divisor = 10.0f;
-        unitOut = "g/l";
-    }
-
-    float lastConc = 0.0f;
-    auto tryPair = [&](float conc, int16_t bottle) {
-        float dye = 0.0f, amount = 0.0f;
-        solutionAmount(kindFlag, base, conc, value, dye, amount);
-        bottleInOut = bottle;
-        amountOut = amount / divisor;
-        lastConc = conc;
-    };
-
-    // The preferred pair takes its concentration and bottle as stored; the
-    // bottle is checked only where it indexes a table.
-    if (preferred >= 1 && preferred <= 4) {
-        concOut = rec.concentration(preferred);
-        if (concOut > 0.0f) tryPair(concOut, rec.bottle(preferred));
-    }
-    if (bottleInOut == 0) {
-        for (int p = 1; p <= IngredientRecord::kPairs; ++p) {
-            float c = rec.choiceConcentration(p);
-            if (c > kMaxChoiceConcentration) c = 0.0f;
-            if (c > 0.0f) {
-                tryPair(c, rec.choiceBottle(p));
-                if (amountOut >= t.minDoseAmount) break;
-            }
-        }
-    }
-    concOut = lastConc;
+    unitRawOut = bytes::trimBlanks(rec.unit());
+    unitOut = unitRawOut == "%" ? QByteArray("%") : QByteArray("g/l");
 }
 
 }  // namespace qv

@@ -15,6 +15,21 @@ struct MachineTables;
 // Nothing is written when conc is not above 0.
 void solutionAmount(int16_t kindFlag, float base, float conc, float value, float& dyeOut, float& amountOut);
 
+class IngredientRecord;
+
+// t.minDoseAmount, set to 3 first when it is outside 1..10.
+float minDoseOf(MachineTables& t);
+
+// The ingredient's record number in the database, 0 when it holds no such
+// code; the record is then in db.ingredientBuffer. A locked database is asked
+// again after 0.35 s, at most 10 times in all.
+int16_t findIngredient(IngredientDatabase& db, const QByteArray& name);
+
+// The pair choice of chooseBottleAndAmount on a record already found:
+// bottleOut, concOut (0 when no pair was tried) and amountOut (grams).
+void choosePair(const IngredientRecord& rec, int16_t preferred, float minDose, float value, float weight, float bath,
+                int16_t& bottleOut, float& concOut, float& amountOut);
+
 // The bottle of a recipe line and its grams of solution.
 // In: name = ingredient code, value = nominal amount, weight = fabric weight
 // in g, bath = total bath in ml, bottleInOut = preferred pair 1..4 (0 none).

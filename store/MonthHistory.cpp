@@ -159,6 +159,15 @@ bool MonthHistory::readMonth(int16_t mode, int32_t& recNo, QByteArrayView key) {
     return step.ok;
 }
 
+void MonthHistory::stamp(LineRecord& line, const DateParts& at) {
+    line.year = formatPicture(double(at.year), "0000");
+    line.month = formatPicture(double(at.month), "00");
+    line.day = formatPicture(double(at.day), "00");
+    line.hour = formatPicture(double(at.hour), "00");
+    line.minute = formatPicture(double(at.minute), "00");
+    line.setEndOfRecord();
+}
+
 bool MonthHistory::appendToMonth(int32_t& recNo, QByteArrayView key) {
     const QString &aPath = monthPath(kHistory, key), &bPath = monthPath(kNominalSide, key),
                   &cPath = monthPath(kWeighSide, key);
@@ -187,13 +196,7 @@ bool MonthHistory::appendToMonth(int32_t& recNo, QByteArrayView key) {
 
     if (recNo == 0) recNo = int32_t(count + 1);
     if (recNo < 0) return false;
-    const DateParts now = clock_.parts();
-    lineBuffer.year = formatPicture(double(now.year), "0000");
-    lineBuffer.month = formatPicture(double(now.month), "00");
-    lineBuffer.day = formatPicture(double(now.day), "00");
-    lineBuffer.hour = formatPicture(double(now.hour), "00");
-    lineBuffer.minute = formatPicture(double(now.minute), "00");
-    lineBuffer.setEndOfRecord();
+    stamp(lineBuffer, clock_.parts());
     // Side records first: the history file's length is what says a record exists.
     step([&] {
         if (!b) throw FileError(QStringLiteral("%1 is not open").arg(bPath));

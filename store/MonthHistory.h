@@ -13,6 +13,7 @@
 namespace qv {
 
 class Clock;
+struct DateParts;
 class MonthHistoryReader;
 class DataRoot;
 class RecordFile;
@@ -68,6 +69,10 @@ public:
     // a failed rotation); the other steps still run, and a record that could
     // not be rotated is still appended.
     bool accessLineFiles(int16_t mode, int32_t& recNo, QByteArrayView monthKey, int32_t& lineCountOut);
+
+    // The stamp an append puts on a history record: the date and time of
+    // `at` and the closing CR LF.
+    static void stamp(LineRecord& line, const DateParts& at);
 
     // Four digits: the only keys that may go into a file name.
     static bool isMonthKey(QByteArrayView key);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/PrintJobSlots.h"
 #include "reports/PrintingHooks.h"
 #include "reports/ReportScreens.h"
 #include "reports/ReportServices.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <initializer_list>
 #include <vector>
 
 namespace qv::test {
@@ -32,6 +34,26 @@ public:
     std::vector<int32_t> pages;
     std::vector<HistoryReportRequest> reports;
 };
+
+// A print job of line records of a month.
+inline PrintJobRecord job(const QByteArray& month, std::initializer_list<int32_t> numbers) {
+    PrintJobRecord r;
+    r.monthKey = month;
+    int i = 1;
+    for (int32_t n : numbers) r.lineRecordNumber(i++) = n;
+    return r;
+}
+// The line record numbers of a slot's job; none for an empty slot.
+inline std::vector<int32_t> slotNumbers(PrintJobSlots& jobs, int slot) {
+    const auto j = jobs.slotJob(slot);
+    if (!j) return {};
+    return {j->lineRecordNumbers.begin(), j->lineRecordNumbers.end()};
+}
+// Numbers as a job holds them: padded with zeros to its 15 entries.
+inline std::vector<int32_t> upTo15(std::vector<int32_t> v) {
+    v.resize(15, 0);
+    return v;
+}
 
 // One line of a fixture record.
 struct Line {

@@ -1,6 +1,7 @@
 #include "platform/forms/FormView.h"
 #include "reports/PrintJobSlots.h"
 #include "store/LineRecord.h"
+#include "tests/platform/OperatorInput.h"
 #include "tests/reports/HistoryRig.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 
 namespace qv {
 namespace {
+
+using test::upTo15;
 
 // The browser's job slots in automatic label mode, with `n` records in the
 // line file of this month.
@@ -24,22 +27,8 @@ protected:
         s.Text2[44].setText(last);
     }
     PrintJobSlots jobs{store.printJobs, root};
-    std::vector<int32_t> numbers(int slot) {
-        const auto j = jobs.slotJob(slot);
-        if (!j) return {};
-        return {j->lineRecordNumbers.begin(), j->lineRecordNumbers.end()};
-    }
-    static std::vector<int32_t> upTo15(std::initializer_list<int32_t> n) {
-        std::vector<int32_t> v(n);
-        v.resize(15, 0);
-        return v;
-    }
-    PrintJobRecord otherJob() {
-        PrintJobRecord r;
-        r.monthKey = "2603";
-        r.lineRecordNumber(1) = 7;
-        return r;
-    }
+    std::vector<int32_t> numbers(int slot) { return test::slotNumbers(jobs, slot); }
+    static PrintJobRecord otherJob() { return test::job("2603", {7}); }
 };
 
 TEST_F(JobSlotPanel, ARangeGoesIntoAnEmptySlotWithOneClick) {
@@ -50,10 +39,7 @@ TEST_F(JobSlotPanel, ARangeGoesIntoAnEmptySlotWithOneClick) {
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     range(s, QStringLiteral("20"), QStringLiteral("50"));
-    auto* w = view.widgetOf(s.Label18[2]);
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    view.flush();
+    test::clickOnScreen(view, s.Label18[2]);
     EXPECT_EQ(numbers(3), upTo15({20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34}));
     EXPECT_EQ(jobs.slotJob(3)->monthKey, QByteArray("2603"));
     ASSERT_EQ(jobs.logCount(), 1);

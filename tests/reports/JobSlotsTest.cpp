@@ -15,13 +15,7 @@
 namespace qv {
 namespace {
 
-PrintJobRecord job(const QByteArray& month, std::initializer_list<int32_t> numbers) {
-    PrintJobRecord r;
-    r.monthKey = month;
-    int i = 1;
-    for (int32_t n : numbers) r.lineRecordNumber(i++) = n;
-    return r;
-}
+using test::job;
 
 QString slotFile(int n) { return PrintJobFiles::systemPath(n); }
 

@@ -1,5 +1,6 @@
 #include "platform/forms/FormView.h"
 #include "reports/PrintJobSlots.h"
+#include "tests/platform/OperatorInput.h"
 #include "tests/reports/LabelRig.h"
 
 #include <QDir>
@@ -21,22 +22,7 @@ protected:
         s.Text1[38].setText(first);
         s.Text1[39].setText(last);
     }
-    static PrintJobRecord job(const QByteArray& month, std::initializer_list<int32_t> numbers) {
-        PrintJobRecord r;
-        r.monthKey = month;
-        int i = 1;
-        for (int32_t n : numbers) r.lineRecordNumber(i++) = n;
-        return r;
-    }
-    std::vector<int32_t> numbers(int slot) {
-        const auto j = jobs.slotJob(slot);
-        if (!j) return {};
-        return {j->lineRecordNumbers.begin(), j->lineRecordNumbers.end()};
-    }
-    static std::vector<int32_t> upTo15(std::vector<int32_t> v) {
-        v.resize(15, 0);
-        return v;
-    }
+    std::vector<int32_t> numbers(int slot) { return slotNumbers(jobs, slot); }
     static std::vector<QString> selection(PP88C& s) {
         std::vector<QString> out;
         for (int i = 0; i < 15; ++i) out.push_back(s.Label8[i].caption().trimmed());
@@ -53,10 +39,7 @@ TEST_F(LabelJobs, ARangeIntoAnEmptySlotOnScreen) {
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     range(s, QStringLiteral("10"), QStringLiteral("40"));
-    auto* w = view.widgetOf(s.Label6[2]);
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    view.flush();
+    clickOnScreen(view, s.Label6[2]);
     std::vector<int32_t> expected;
     for (int n = 10; n <= 24; ++n) expected.push_back(n);
     EXPECT_EQ(numbers(3), upTo15(expected));

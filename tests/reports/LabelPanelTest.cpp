@@ -1,6 +1,7 @@
 #include "platform/forms/FormView.h"
 #include "platform/forms/KeyCodes.h"
 #include "store/SettingsRecordMap.h"
+#include "tests/platform/OperatorInput.h"
 #include "tests/platform/PdfReadBack.h"
 #include "tests/reports/HistoryRig.h"
 
@@ -248,12 +249,7 @@ TEST_F(LabelPanel, PreviewOnScreen) {
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     view.flush();
-    auto click = [&](Control& c) {
-        QWidget* w = view.widgetOf(c);
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        view.flush();
-    };
+    auto click = [&](Control& c) { test::clickOnScreen(view, c); };
     click(s.Label10[1]);
     EXPECT_EQ(s.Text2[20].text(), "4000");
     s.Text2[43].setText("1");

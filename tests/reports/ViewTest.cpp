@@ -1,3 +1,4 @@
+#include "tests/platform/OperatorInput.h"
 #include "tests/reports/HistoryRig.h"
 #include "tests/reports/LabelRig.h"
 
@@ -16,12 +17,7 @@ using test::Line;
 
 class HistoryView : public test::HistoryRig {
 protected:
-    static void click(FormView& view, Control& c) {
-        auto* w = view.widgetOf(c);
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        view.flush();
-    }
+    static void click(FormView& view, Control& c) { test::clickOnScreen(view, c); }
     static QString shown(FormView& view, Control& c) {
         auto* l = qobject_cast<QLabel*>(view.widgetOf(c));
         return l ? l->text() : QStringLiteral("<no label>");
@@ -91,10 +87,7 @@ TEST_F(LabelScreenView, APickOnScreenShowsTheRecordAndItsLabel) {
     ASSERT_NE(picture, nullptr);
     const QImage help = picture->grab().toImage();
     EXPECT_EQ(help.pixelColor(2, 2), QColor(220, 220, 220));
-    auto* first = view.widgetOf(s.Label3[1]);
-    ASSERT_NE(first, nullptr);
-    QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
-    view.flush();
+    test::clickOnScreen(view, s.Label3[1]);
     auto* code = qobject_cast<QLabel*>(view.widgetOf(s.Label2[4]));
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->text(), QStringLiteral("FIRST"));
@@ -113,9 +106,7 @@ TEST_F(LabelScreenView, APickOnScreenShowsTheRecordAndItsLabel) {
     QWidget* save = view.widgetOf(s.Command1[1]);
     ASSERT_NE(save, nullptr);
     EXPECT_FALSE(save->isEnabled());
-    auto* colour = view.widgetOf(s.Label2[13]);
-    QTest::mouseClick(colour, Qt::LeftButton, {}, colour->rect().center());
-    view.flush();
+    test::clickOnScreen(view, s.Label2[13]);
     EXPECT_TRUE(save->isEnabled());
     QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
     view.flush();

@@ -16,6 +16,8 @@
 #include "store/Store.h"
 #include "tests/machine/DosingRig.h"
 #include "tests/machine/SimLayout.h"
+
+#include "tests/platform/OperatorInput.h"
 #include "tests/support/TempRoot.h"
 
 #include <functional>
@@ -64,15 +66,9 @@ protected:
 
     template <class Screen>
     Screen& show(const QString& name) {
-        Form* f = registry.show(name);
-        if (!f) throw std::runtime_error("screen not shown");
-        return dynamic_cast<Screen&>(*f);
+        return showScreen<Screen>(registry, name);
     }
-    static void enter(TextBoxArray& boxes, int i, const QString& text) {
-        boxes[i].setFocus();
-        boxes[i].takeEditedText(text, int(text.size()));
-        boxes.form().moveFocus(nullptr);
-    }
+    static void enter(TextBoxArray& boxes, int i, const QString& text) { typeInto(boxes, i, text); }
 
     // One 10 ms tick of the controller, then of the screen's timer when it is loaded.
     void tick(FormTimer& timer) {

@@ -10,6 +10,7 @@
 #include "setup/SetupScreens.h"
 #include "store/MachineTables.h"
 #include "store/Store.h"
+#include "tests/platform/OperatorInput.h"
 #include "tests/support/TempRoot.h"
 
 #include <sys/resource.h>
@@ -35,9 +36,7 @@ protected:
     // A screen of the registry, shown.
     template <class Screen>
     Screen& show(const QString& name) {
-        Form* f = registry.show(name);
-        if (!f) throw std::runtime_error("screen not shown");
-        return dynamic_cast<Screen&>(*f);
+        return showScreen<Screen>(registry, name);
     }
 
     void write(int16_t file, int16_t rec, const QByteArray& text) { store.settings.writeText(file, rec, text); }
@@ -46,11 +45,7 @@ protected:
 
     // Focuses box i, replaces its text as a paste over the whole text does,
     // and takes the focus away again (its LostFocus runs).
-    static void enter(TextBoxArray& boxes, int i, const QString& text) {
-        boxes[i].setFocus();
-        boxes[i].takeEditedText(text, int(text.size()));
-        boxes.form().moveFocus(nullptr);
-    }
+    static void enter(TextBoxArray& boxes, int i, const QString& text) { typeInto(boxes, i, text); }
 
     const RecordingAlert& alerts() { return wm.recordedAlerts(); }
 

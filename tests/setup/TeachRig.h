@@ -10,6 +10,7 @@
 #include "setup/SetupScreens.h"
 #include "store/MachineTables.h"
 #include "store/Store.h"
+#include "tests/platform/OperatorInput.h"
 
 #include <stdexcept>
 
@@ -42,11 +43,7 @@ struct TeachServices {
     QByteArray field(int16_t file, int16_t rec) { return store.settings.readText(file, rec).trimmed(); }
     QByteArray positionField(int p, int f) { return field(66, int16_t((p - 1) * 6 + f)); }
     // Box i of the screen gets `text` as typed over it, and loses the focus.
-    static void enter(QV09G& g, int i, const QString& text) {
-        g.Text1[i].setFocus();
-        g.Text1[i].takeEditedText(text, int(text.size()));
-        g.moveFocus(nullptr);
-    }
+    static void enter(QV09G& g, int i, const QString& text) { typeInto(g.Text1, i, text); }
     static void unlock(QV09G& g) { enter(g, QV09G::kCodeBox, kCode); }
     const RecordingAlert& alerts() { return wm.recordedAlerts(); }
 

@@ -11,13 +11,6 @@
 namespace qv::test {
 namespace {
 
-// Box i gets `text` as typed over it, and loses the focus.
-void typeInto(TextBoxArray& boxes, int i, const QString& text) {
-    boxes[i].setFocus();
-    boxes[i].takeEditedText(text, int(text.size()));
-    boxes.form().moveFocus(nullptr);
-}
-
 class TurntableTable : public SetupRig {
 protected:
     TurntableTable() {
