@@ -34,6 +34,7 @@ struct GantryRig : UnitRig {
           seq(t, motion, rig.link, rig.clock, alert, settings, [this](MachineTables&) { ++reloads; }) {
         plugSequences(steps, seq);
         units->setHandBands(2000, 2000);
+        setUpSimHands(t, *units, kTravelHeight);
         t.gantrySequence[6] = kSecondHand;
         t.gantrySequence[7] = -kApproach;
         gantry.setApproach(kApproach);

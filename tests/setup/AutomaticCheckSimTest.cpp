@@ -132,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "1:P>181 1:181>181 2:181>184 2:184>P"},
         RunCase{"fiveUnitsHeads2And3", MachineProfile::ReferenceBuild, "0111111110", "0110",
                 "1:P>182 1:182>182 1:182>183 1:183>P"},
+        RunCase{"fiveUnitsCoordinated", MachineProfile::FiveUnits, "5555555555", "1111",
+                "1:P>181 1:181>181 1:181>182 1:182>183 2:183>184 2:184>P"},
         RunCase{"firstHandOnly", MachineProfile::FiveUnitsAlternative, "1111111111", "1111",
                 "1:P>181 1:181>181 1:181>182 1:182>183 1:183>184 1:184>P"},
         RunCase{"firstHandOnlyHeads1And4", MachineProfile::FiveUnitsAlternative, "1111111111", "1001",
