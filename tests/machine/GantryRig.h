@@ -23,7 +23,9 @@ namespace qv::test {
 //   14000 and 15000. Every place is 6000 deep for both hands; the travel
 //   height is 1500 and a hand counts as up to 2000. The approach offset is
 //   300 (cell 7 = -300) and the second hand stands 400 towards smaller X
-//   (cell 6 = -400). The gantry starts at X 500, Y 2500 with the hands up.
+//   (cell 6 = -400). The gantry starts at X 500, Y 2500 with the hands up;
+//   coordinated hands have their home offset (setUpSimHands), so a hand at
+//   travel height stands on its flag.
 struct GantryRig : UnitRig {
     static constexpr float kApproach = 300, kSecondHand = -400, kDepth = 6000;
 
@@ -34,6 +36,7 @@ struct GantryRig : UnitRig {
           seq(t, motion, rig.link, rig.clock, alert, settings, [this](MachineTables&) { ++reloads; }) {
         plugSequences(steps, seq);
         units->setHandBands(2000, 2000);
+        setUpSimHands(t, *units, kTravelHeight);
         t.gantrySequence[6] = kSecondHand;
         t.gantrySequence[7] = -kApproach;
         gantry.setApproach(kApproach);

@@ -1,3 +1,4 @@
+#include "tests/machine/SimLayout.h"
 #include "tests/machine/UnitRig.h"
 
 #include <gtest/gtest.h>
@@ -9,24 +10,18 @@ using test::blocksText;
 using test::UnitRig;
 using B = std::vector<std::vector<int32_t>>;
 constexpr int Z = unit::kZ, Z2 = unit::kZ2;
-constexpr float kOffset = 300;
+constexpr float kOffset = test::kSimHandHomeOffset;
 
 // The coordinated hands' reference point lies at travel height + home
 // offset; a hand at travel height stands just above its sensor flag.
 struct HandsRig : UnitRig {
     explicit HandsRig(MachineProfile p) : UnitRig(p) {
         units->setHandBands(2500, 2000);
+        test::setUpSimHands(t, *units, kTravelHeight);
         for (int u : {Z, Z2}) {
             t.unitCell(u, unit::kRamp) = 12;  // fast approaches at 1200, apart from hand commands (700)
-            t.homeOffsets[u] = int16_t(kOffset);
-            if (t.handsMode > 0) units->setReferenceCount(u, kTravelHeight + kOffset);
-            placeHand(u, kTravelHeight);
+            place(u, kTravelHeight);
         }
-    }
-    void placeHand(int u, float position) {
-        t.unitCell(u, unit::kPosition) = position;
-        t.unitCell(u, unit::kTarget) = position;
-        units->setCount(u, position);
     }
     bool homed(int u) {
         return idle(u) && !units->moving(u) && t.handsState == 0 && t.unitFaults[u] == 0 && blocks(u).size() >= 3 &&
@@ -189,7 +184,7 @@ TEST(Hands, FiveUnitsInState1AtTheSecondPhaseMoveUpTwoThirdsOfTheTravel) {
 TEST(Hands, FiveUnitsInState3BelowTravelHeightRepeatsDownwardCommands) {
     HandsRig r(MachineProfile::FiveUnits);
     r.units->forcePlcState(Z, 3);
-    r.placeHand(Z, 3000);  // above the travel height in steps
+    r.place(Z, 3000);  // above the travel height in steps
     r.t.handsState = 1;
     r.runFor(20);
     std::vector<int32_t> directions;
@@ -252,7 +247,7 @@ TEST(Hands, AHandReferenceRunInState2IsHandedToTheCoordination) {
 TEST(Hands, CommandsComeAtMostEvery1Point5Seconds) {
     HandsRig r(MachineProfile::FiveUnits);
     r.units->forcePlcState(Z, 3);
-    r.placeHand(Z, 3000);
+    r.place(Z, 3000);
     r.t.handsState = 1;
     std::vector<qint64> at;
     r.units->onEvent([&](const UnitModel::Event& e) {
@@ -266,7 +261,7 @@ TEST(Hands, CommandsComeAtMostEvery1Point5Seconds) {
 TEST(Hands, AHandCommandThePlcDoesNotRunEndsWithoutAFault) {
     HandsRig r(MachineProfile::FiveUnits);
     r.units->forcePlcState(Z, 3);
-    r.placeHand(Z, 3000);
+    r.place(Z, 3000);
     // The supervision cells as the tables hold them at program start.
     r.t.unitCell(Z, unit::kLastTravelled) = 0;
     r.t.unitCell(Z, unit::kLastChangeTime) = 0;

@@ -49,4 +49,19 @@ inline void configureSimUnits(MachineTables& t, UnitModel& units, float maxTrave
     }
 }
 
+// Coordinated hands set up as their machines need: after a reference run the
+// home offset move brings the hand up onto its sensor flag, and that place
+// counts as the travel height (the reference point lies at travel height +
+// offset). A five-unit hand reports its upper state 0 only on the flag, so
+// without the offset the travel height lies below it. Place the hands by
+// UnitModel::setCount afterwards.
+inline constexpr int16_t kSimHandHomeOffset = 300;
+inline void setUpSimHands(MachineTables& t, UnitModel& units, float travelHeight) {
+    if (t.handsMode == 0) return;
+    for (int u : {unit::kZ, unit::kZ2}) {
+        t.homeOffsets[u] = kSimHandHomeOffset;
+        units.setReferenceCount(u, travelHeight + kSimHandHomeOffset);
+    }
+}
+
 }  // namespace qv::test

@@ -17,8 +17,11 @@ int handCheckAlerts(const RecordingAlert& a) {
 bool transferDone(GantryRig& g) { return g.t.transferSequence[0] == 0 && g.allIdle(); }
 
 // Without a move target the gantry is homed, taken over the midpoints,
-// the hand homed and lifted, and X and Y homed again and parked.
+// the hand homed and lifted, and X and Y homed again and parked; on every
+// build the hand check after the lift passes at travel height.
 struct HomingCase {
+    const char* name;
+    MachineProfile profile;
     float start;
     const char* steps;
 };
@@ -26,25 +29,34 @@ struct HomingCase {
 class TransferHoming : public ::testing::TestWithParam<HomingCase> {};
 
 TEST_P(TransferHoming, ParksTheGantryAtHalfItsTravel) {
-    GantryRig g;
+    GantryRig g(GetParam().profile);
     g.t.transferSequence[5] = GantryRig::kTravelHeight;
     g.t.transferSequence[0] = GetParam().start;
-    ASSERT_TRUE(g.run([&] { return transferDone(g); }, 200));
+    ASSERT_TRUE(g.run([&] { return transferDone(g); }, 200)) << "step " << g.t.transferSequence[0];
     EXPECT_EQ(stepsText(g.transferSteps), GetParam().steps);
     EXPECT_TRUE(near(g.at(unit::kY), GantryRig::kMaxTravel / 2));
     EXPECT_TRUE(near(g.at(unit::kX), GantryRig::kMaxTravel / 2));
-    EXPECT_TRUE(near(g.at(unit::kZ), GantryRig::kTravelHeight));
+    for (int u = unit::kZ; u <= g.t.unitCount; ++u) {
+        EXPECT_TRUE(near(g.at(u), GantryRig::kTravelHeight)) << u;
+        EXPECT_TRUE(near(g.t.unitCell(u, unit::kPosition), GantryRig::kTravelHeight)) << u;
+    }
     EXPECT_EQ(handCheckAlerts(g.alert), 0);
     EXPECT_EQ(g.t.transferSequence[6], 0);
+    EXPECT_EQ(g.t.machineStopped, 0);
     EXPECT_TRUE(g.violations().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, TransferHoming,
                          ::testing::Values(
                              // Homed, the hand reports 0 and is lifted before the check.
-                             HomingCase{1, "1,2,3,10,11,12,13,14,15,17,0"},
+                             HomingCase{"reference", MachineProfile::ReferenceBuild, 1, "1,2,3,10,11,12,13,14,15,17,0"},
                              // Already up (PLC state 2): no lift.
-                             HomingCase{2, "2,10,11,12,13,14,15,17,0"}));
+                             HomingCase{"referenceUp", MachineProfile::ReferenceBuild, 2, "2,10,11,12,13,14,15,17,0"},
+                             // Coordinated hands: homed by the hands coordination, then on their flag.
+                             HomingCase{"fiveUnits", MachineProfile::FiveUnits, 1, "1,2,10,11,12,13,14,15,17,0"},
+                             HomingCase{"alternative", MachineProfile::FiveUnitsAlternative, 1, "1,2,10,11,12,13,14,15,17,0"},
+                             HomingCase{"sixUnits", MachineProfile::SixUnits, 1, "1,2,10,11,12,13,14,15,17,0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TransferSequencer, MovesToTheGivenPlaceAndHomesXWhenItsTargetIsZero) {
     GantryRig g;

@@ -65,7 +65,7 @@ struct UnitRig {
     void place(int u, float position) {
         t.unitCell(u, unit::kPosition) = position;
         t.unitCell(u, unit::kTarget) = position;
-        units->setPosition(u, position);
+        units->setCount(u, position);
     }
 
     void tick() { cycle.Timer1_Timer(); }

@@ -132,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "1:P>181 1:181>181 2:181>184 2:184>P"},
         RunCase{"fiveUnitsHeads2And3", MachineProfile::ReferenceBuild, "0111111110", "0110",
                 "1:P>182 1:182>182 1:182>183 1:183>P"},
+        RunCase{"fiveUnitsCoordinated", MachineProfile::FiveUnits, "5555555555", "1111",
+                "1:P>181 1:181>181 1:181>182 1:182>183 2:183>184 2:184>P"},
         RunCase{"firstHandOnly", MachineProfile::FiveUnitsAlternative, "1111111111", "1111",
                 "1:P>181 1:181>181 1:181>182 1:182>183 1:183>184 1:184>P"},
         RunCase{"firstHandOnlyHeads1And4", MachineProfile::FiveUnitsAlternative, "1111111111", "1001",
@@ -241,9 +243,14 @@ struct StopCase {
     Press how;
     const char* carries;
     bool logged;
+    MachineProfile profile = MachineProfile::SixUnits;
+    const char* option = "6666666666";
 };
 
-class CheckStops : public CheckMachine, public ::testing::WithParamInterface<StopCase> {};
+class CheckStops : public CheckMachine, public ::testing::WithParamInterface<StopCase> {
+protected:
+    CheckStops() : CheckMachine(GetParam().profile, GetParam().option) {}
+};
 
 TEST_P(CheckStops, TheWeightGoesBackToItsPlace) {
     const StopCase& c = GetParam();
@@ -302,7 +309,12 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"parking", 21, 4, Press::Cancel, "1:P>181 1:181>181 1:181>182 2:182>184 2:184>P", true},
         StopCase{"endWhileZeroing", 5, 2, Press::End, "1:P>181 1:181>181 1:181>P", false},
         StopCase{"closeBoxWhileSettingDown", 8, 4, Press::CloseBox,
-                 "1:P>181 1:181>181 1:181>182 2:182>184 2:184>P", false}),
+                 "1:P>181 1:181>181 1:181>182 2:182>184 2:184>P", false},
+        // Five units with coordinated hands: the second hand is the one Z.
+        StopCase{"fiveUnitsSettingDown", 8, 1, Press::Cancel, "1:P>181 1:181>181 1:181>P", false,
+                 MachineProfile::FiveUnits, "5555555555"},
+        StopCase{"fiveUnitsParking", 21, 4, Press::Cancel, "1:P>181 1:181>181 1:181>182 2:182>184 2:184>P", true,
+                 MachineProfile::FiveUnits, "5555555555"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -141,6 +141,7 @@ protected:
         t.unitCount = six ? 6 : 5;
         configureSimUnits(t, *units, kMaxTravel);
         units->setHandBands(2000, 2000);
+        setUpSimHands(t, *units, kTravelHeight);
         t.gantrySequence[5] = kTravelHeight;
         t.gantrySequence[6] = -400;
         t.gantrySequence[7] = -300;
@@ -159,7 +160,7 @@ protected:
             if (u > t.unitCount) continue;
             t.unitCell(u, unit::kPosition) = at;
             t.unitCell(u, unit::kTarget) = at;
-            units->setPosition(u, at);
+            units->setCount(u, at);
         }
         for (int h = 1; h <= 4; ++h) {
             m.sim.liquid->takeBottle(h);
