@@ -90,6 +90,7 @@ void TransferSequencer::ttccwto() {
     if (!guardHolds()) return;
     if (t_.machineStopped > 0) {
         c[0] = 0;
+        parkCheckFailures_ = 0;
         return;
     }
     const float step = c[0];
@@ -173,8 +174,23 @@ void TransferSequencer::ttccwto() {
         if (!handStateInRange()) return;
         if (handCheckValue() != 2) {
             c[6] = 1;
+            // Step 10 passes again on the way back and clears the retry flag, so
+            // a hand that never shows its travel height would home the gantry
+            // over and over without a word: the second failure here tells the
+            // operator, as a second failure of the lift does.
+            if (++parkCheckFailures_ >= 2) {
+                parkCheckFailures_ = 0;
+                qCWarning(lcMachine) << "transfer: hand check after parking failed twice";
+                alert_.alert(handCheckText(), AlertButtons::Ok);
+                if (t_.teachMode == 1) {
+                    c[6] = 0;
+                    c[7] = kHonoured;
+                    return go(17);
+                }
+            }
             return go(1, false);
         }
+        parkCheckFailures_ = 0;
         request(kY, roundHalfEven(t_.unitCell(kY, kMaxTravel) / 2.0));
         request(kX, roundHalfEven(t_.unitCell(kX, kMaxTravel) / 2.0));
         go(17, false);
@@ -188,6 +204,7 @@ void TransferSequencer::ttccwto() {
     } else if (step == 17) {
         for (int u : {kY, kZ, kZ2}) t_.unitCell(u, kPendingTarget) = 0;
         c[0] = 0;
+        parkCheckFailures_ = 0;
     }
 }
 

@@ -42,6 +42,7 @@ private:
     SettingsDatabase& settings_;
     const Clock& clock_;
     OperatorAlert& alert_;
+    int parkCheckFailures_ = 0;  // failed hand checks after parking, this request
 };
 
 }  // namespace qv

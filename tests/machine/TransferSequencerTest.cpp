@@ -141,6 +141,34 @@ INSTANTIATE_TEST_SUITE_P(Modes, TransferFailedHandCheck,
                          ::testing::Values(FailedCheck{"teach", 1}, FailedCheck{"operation", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A hand that passes the check before the homing but never shows its travel
+// height after it: the park restarts once, then the operator is told; in
+// teach mode the sequence then ends.
+TEST_P(TransferFailedHandCheck, AHandLostAfterParkingIsReportedNotHomedForEver) {
+    GantryRig g;
+    g.t.teachMode = GetParam().teachMode;
+    g.t.transferSequence[5] = GantryRig::kTravelHeight;
+    g.t.transferSequence[0] = 2;
+    const auto lostAfterHoming = [&] {
+        const float step = g.t.transferSequence[0];
+        g.units->forcePlcState(unit::kZ, step >= 14 ? std::optional<int>(1) : std::nullopt);
+        return handCheckAlerts(g.alert) == 1;
+    };
+    ASSERT_TRUE(g.run(lostAfterHoming, 400)) << "steps " << stepsText(g.transferSteps);
+    const std::string steps = stepsText(g.transferSteps);
+    EXPECT_NE(steps.find("15,1,2"), std::string::npos) << steps;
+    if (GetParam().teachMode == 1) {
+        g.units->forcePlcState(unit::kZ, std::nullopt);
+        ASSERT_TRUE(g.run([&] { return transferDone(g); }, 10));
+        EXPECT_EQ(g.t.transferSequence[7], TransferSequencer::kHonoured);
+        EXPECT_EQ(handCheckAlerts(g.alert), 1);
+    } else {
+        ASSERT_TRUE(g.run([&] { lostAfterHoming(); return handCheckAlerts(g.alert) == 2; }, 400));
+        EXPECT_GT(g.t.transferSequence[0], 0);
+    }
+    EXPECT_EQ(g.t.machineStopped, 0);
+}
+
 TEST(TransferSequencer, PromptsWhileYDoesNotReportItsReferencePoint) {
     GantryRig g;
     g.units->forcePlcState(unit::kY, 1);
