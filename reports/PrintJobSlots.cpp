@@ -51,12 +51,8 @@ int16_t PrintJobSlots::entryCount(int slot) {
 }
 
 void PrintJobSlots::ensureFolder() {
-    try {
-        // The label program's folder may not exist yet on a fresh machine.
-        root_.mapFolder(QStringLiteral("c:\\qvdats"));
-    } catch (const std::exception& e) {
-        qCWarning(lcApp) << "job slots: print-job folder not created:" << e.what();
-    }
+    if (const std::optional<QString> why = PrintJobFiles::createFolder(root_))
+        qCWarning(lcApp) << "job slots: print-job folder not created:" << *why;
 }
 
 bool PrintJobSlots::write(int16_t fileNo, const PrintJobRecord& job) {
@@ -78,17 +74,16 @@ std::optional<SlotWrite> PrintJobSlots::refused(int slot, const PrintJobRecord& 
 SlotWrite PrintJobSlots::queue(int slot, const PrintJobRecord& job) {
     if (const auto r = refused(slot, job)) return *r;
     ensureFolder();
-    // The count shown may be seconds old: what counts is the file now. No
-    // yield lies between this look and the write.
-    const std::optional<int16_t> records = recordsIn(slot);
-    if (!records) return SlotWrite::kNotWritten;
-    if (*records > 0) return SlotWrite::kSlotTaken;
-    if (!write(int16_t(slot), job)) return SlotWrite::kNotWritten;
-    if (!write(PrintJobFiles::kJobLog, job)) {
+    switch (files_.writeIntoEmptySlot(int16_t(slot), job)) {
+    case PrintJobFiles::EmptySlotWrite::kQueued: return SlotWrite::kQueued;
+    case PrintJobFiles::EmptySlotWrite::kSlotTaken: return SlotWrite::kSlotTaken;
+    case PrintJobFiles::EmptySlotWrite::kQueuedNotLogged:
         qCWarning(lcApp) << "job slots: job of slot" << slot << "not added to the job log";
         return SlotWrite::kQueuedNotLogged;
+    case PrintJobFiles::EmptySlotWrite::kNotRead:
+    case PrintJobFiles::EmptySlotWrite::kNotWritten: break;
     }
-    return SlotWrite::kQueued;
+    return SlotWrite::kNotWritten;
 }
 
 SlotWrite PrintJobSlots::rewrite(int slot, const PrintJobRecord& job) {

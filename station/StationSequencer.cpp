@@ -542,12 +542,8 @@ void StationSequencer::writeLabelJobs() {
         jobs[thisMonth].monthKey = thisMonth;
     }
     PrintJobFiles& files = store_.printJobs;
-    try {
-        // The label program's folder may not exist yet on a fresh machine.
-        store_.root.mapFolder(QStringLiteral("c:\\qvdats"));
-    } catch (const std::exception& e) {
-        qCWarning(lcStation) << "station" << s_ << ": print-job folder not created:" << e.what();
-    }
+    if (const std::optional<QString> why = PrintJobFiles::createFolder(store_.root))
+        qCWarning(lcStation) << "station" << s_ << ": print-job folder not created:" << *why;
     // Serials that cannot be queued are named to the operator and in the log.
     auto notQueued = [&](const QByteArray& key, const QString& serials, const char* why) {
         qCWarning(lcStation) << "station" << s_ << ": label job of month" << key << "not written (" << why
@@ -562,28 +558,23 @@ void StationSequencer::writeLabelJobs() {
         QString serials;
         for (int i = 1; i <= 15; ++i)
             if (jobs[key].lineRecordNumber(i) > 0) serials += QStringLiteral(" %1").arg(jobs[key].lineRecordNumber(i));
+        using W = PrintJobFiles::EmptySlotWrite;
         int16_t slot = 0;
+        W outcome = W::kSlotTaken;
         for (int16_t j = next; j <= PrintJobFiles::kSlots && slot == 0; ++j) {
-            int16_t count = 0, err = 0;
-            files.accessPrintJobFile(0, count, j, err);
-            if (count == 0 && err == 0) slot = j;
+            outcome = files.writeIntoEmptySlot(j, jobs[key]);
+            if (outcome != W::kSlotTaken && outcome != W::kNotRead) slot = j;
         }
         if (slot == 0) {
             notQueued(key, serials, "all job files taken");
             continue;
         }
         next = int16_t(slot + 1);
-        files.printJobBuffer = jobs[key];
-        int16_t rec = 1, err = 0;
-        files.accessPrintJobFile(2, rec, slot, err);
-        if (err != 0) {
+        if (outcome == W::kNotWritten) {
             notQueued(key, serials, "job file not written");
             continue;
         }
-        files.printJobBuffer = jobs[key];
-        int16_t logRec = 1, logErr = 0;
-        files.accessPrintJobFile(2, logRec, PrintJobFiles::kJobLog, logErr);
-        if (logErr != 0) qCWarning(lcStation) << "station" << s_ << ": label job not added to the job log";
+        if (outcome == W::kQueuedNotLogged) qCWarning(lcStation) << "station" << s_ << ": label job not added to the job log";
     }
 }
 

@@ -11,6 +11,7 @@
 #include "store/Stamps.h"
 
 #include <QDir>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 
@@ -57,6 +58,30 @@ bool PrintJobFiles::folderExists(const DataRoot& root) {
     for (const QString& d : dirs)
         if (d.compare(QStringLiteral("qvdats"), Qt::CaseInsensitive) == 0) return true;
     return false;
+}
+
+PrintJobFiles::EmptySlotWrite PrintJobFiles::writeIntoEmptySlot(int16_t slot, const PrintJobRecord& job) {
+    int16_t count = 0, err = 0;
+    accessPrintJobFile(0, count, slot, err);
+    if (err != 0) return EmptySlotWrite::kNotRead;
+    if (count > 0) return EmptySlotWrite::kSlotTaken;
+    printJobBuffer = job;
+    int16_t rec = 1;
+    accessPrintJobFile(2, rec, slot, err);
+    if (err != 0) return EmptySlotWrite::kNotWritten;
+    printJobBuffer = job;
+    int16_t logRec = 1;
+    accessPrintJobFile(2, logRec, kJobLog, err);
+    return err != 0 ? EmptySlotWrite::kQueuedNotLogged : EmptySlotWrite::kQueued;
+}
+
+std::optional<QString> PrintJobFiles::createFolder(const DataRoot& root) {
+    try {
+        root.mapFolder(QStringLiteral("c:\\qvdats"));
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
 }
 
 QString PrintJobFiles::systemPath(int fileNo) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace qv {
 
@@ -31,7 +32,8 @@ struct PrintJobRecord {
 
 // The print-job files c:\qvdats\no<nn>.DAT: job slots no01..no10 (record 1
 // each), the probe no11 (only counted) and the job log no99 (appended). The
-// folder c:\qvdats belongs to the label program and is never created here.
+// folder c:\qvdats belongs to the label program: the accessor never creates
+// it; the writers of jobs do, through createFolder.
 class PrintJobFiles {
 public:
     static constexpr int16_t kSlots = 10;
@@ -51,6 +53,24 @@ public:
     // its ".old" copy first; write record recNo. 3: delete the file. A file
     // left with no record is removed.
     void accessPrintJobFile(int16_t mode, int16_t& recNo, int16_t fileNo, int16_t& errOut);
+
+    // How a job handed to an empty slot ended.
+    enum class EmptySlotWrite {
+        kQueued,           // in the slot and in the job log
+        kQueuedNotLogged,  // in the slot; the job log append failed
+        kSlotTaken,        // the slot holds a job at this moment: nothing written
+        kNotRead,          // the slot could not be counted: nothing written
+        kNotWritten,       // the slot write failed: nothing queued
+    };
+    // Writes job as record 1 of slot when the slot file holds no record at
+    // this moment, then appends it to the job log. Counts shown elsewhere can
+    // be seconds old; nothing yields between this look and the write, so a
+    // job just queued by another screen is never overwritten.
+    EmptySlotWrite writeIntoEmptySlot(int16_t slot, const PrintJobRecord& job);
+
+    // Creates c:\qvdats when missing (a fresh machine may not have it yet);
+    // the reason when it cannot.
+    static std::optional<QString> createFolder(const DataRoot& root);
 
     static QString systemPath(int fileNo);
     // Whether c:\qvdats exists (looking does not create it).
