@@ -29,9 +29,9 @@
 #include "sim/MachineProfile.h"
 #include "sim/PlcSimulator.h"
 #include "sim/UnitModel.h"
-#include "setup/AccessCodes.h"
+#include "editing/AccessCodes.h"
 #include "setup/QV09A5.h"
-#include "setup/SetupScreen.h"
+#include "editing/SetupScreen.h"
 #include "setup/QV09A7.h"
 #include "setup/SetupScreens.h"
 #include "station/HiddenController.h"
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
         mainScreen.later.showScreen = [&](const QString& name) { screens.show(name); };
         mainScreen.later.idleMachine = [&] { qv::sendMachineIdle(plc.link(), tables, timebase); };
         qv::plugScheduledBalanceCheck(mainScreen.later, screens);
-        qv::registerTestPanel(screens, windows, {tables, store, clock, accessCodes, screens}, &mainScreen);
+        qv::registerTestPanel(screens, windows, {tables, store, clock, accessCodes, screens}, qv::testPanelStationOf(mainScreen));
         mainScreen.show();
         // The simulated machine takes the build the settings name.
         if (simulatedUnits) {

@@ -12,7 +12,7 @@
 #include "platform/forms/ScreenRegistry.h"
 #include "reports/ReportScreens.h"
 #include "reports/pp88.h"
-#include "setup/AccessCodes.h"
+#include "editing/AccessCodes.h"
 #include "store/IngredientDatabase.h"
 #include "store/MachineTables.h"
 #include "store/MonthHistory.h"

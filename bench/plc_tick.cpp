@@ -6,7 +6,7 @@
 #include "machine/MachineCycle.h"
 #include "machine/MachineSteps.h"
 #include "machine/PlcLink.h"
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/Yield.h"

@@ -15,14 +15,16 @@ function(qv09_library folder)
   endif()
 endfunction()
 
-# qv09_tests(folder): one test executable of every .cpp in tests/<folder>.
+# qv09_tests(folder [deps...]): one test executable of every .cpp in
+# tests/<folder>, linked to its folder's library and the extra deps (the
+# simulator, for the tests that run against it).
 function(qv09_tests folder)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(test_${folder} ${srcs})
-  target_link_libraries(test_${folder} PRIVATE qv09_${folder} qv09_testsupport GTest::gmock Qt6::Test)
+  target_link_libraries(test_${folder} PRIVATE qv09_${folder} ${ARGN} qv09_testsupport GTest::gmock Qt6::Test)
   gtest_discover_tests(test_${folder}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

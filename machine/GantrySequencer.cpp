@@ -1,7 +1,7 @@
 #include "machine/GantrySequencer.h"
 
 #include "machine/PlcLink.h"
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include "machine/UnitMotion.h"
 #include "platform/Clock.h"
 #include "platform/Logging.h"

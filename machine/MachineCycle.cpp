@@ -2,7 +2,7 @@
 
 #include "machine/MachineSteps.h"
 #include "machine/PlcLink.h"
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include "platform/Clock.h"
 #include "platform/Logging.h"
 #include "platform/Values.h"

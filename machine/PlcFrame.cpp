@@ -1,6 +1,6 @@
 #include "machine/PlcFrame.h"
 
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 
 namespace qv {
 

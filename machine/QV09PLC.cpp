@@ -1,6 +1,6 @@
 #include "machine/QV09PLC.h"
 
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 
 #include "platform/Logging.h"
 #include "platform/Values.h"

@@ -1,7 +1,7 @@
 #include "machine/UnitMotion.h"
 
 #include "machine/PlcLink.h"
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include "platform/Clock.h"
 #include "platform/Logging.h"
 #include "platform/Values.h"

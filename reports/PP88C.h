@@ -2,7 +2,7 @@
 
 #include "platform/printing/Printer.h"
 #include "reports/LabelRenderer.h"
-#include "setup/SetupScreen.h"
+#include "editing/SetupScreen.h"
 #include "store/MonthHistory.h"
 
 #include <QByteArray>

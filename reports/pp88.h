@@ -5,7 +5,7 @@
 #include "reports/LabelSheet.h"
 #include "reports/ReportServices.h"
 #include "reports/ScanRunner.h"
-#include "setup/SetupScreen.h"
+#include "editing/SetupScreen.h"
 #include "store/MonthHistory.h"
 
 #include <QByteArray>

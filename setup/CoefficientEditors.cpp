@@ -2,7 +2,7 @@
 
 #include "platform/DataRoot.h"
 #include "platform/Values.h"
-#include "setup/SetupLog.h"
+#include "editing/SetupLog.h"
 #include "store/SettingsRecordMap.h"
 #include "store/Store.h"
 

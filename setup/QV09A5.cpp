@@ -3,9 +3,9 @@
 #include "platform/Clock.h"
 #include "platform/Values.h"
 #include "setup/BalanceLogText.h"
-#include "setup/SetupLog.h"
+#include "editing/SetupLog.h"
 #include "platform/forms/ScreenRegistry.h"
-#include "station/QV09E.h"
+#include "station/MainScreenPlugins.h"
 #include "store/MachineTables.h"
 #include "store/Store.h"
 

@@ -2,7 +2,7 @@
 
 #include "setup/CheckEvaluation.h"
 #include "setup/RepeatDispense.h"
-#include "setup/SetupScreen.h"
+#include "editing/SetupScreen.h"
 #include "store/Cells.h"
 
 #include <QByteArray>

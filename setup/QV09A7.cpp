@@ -2,7 +2,7 @@
 
 #include "platform/Values.h"
 #include "setup/BalanceLogText.h"
-#include "setup/SetupLog.h"
+#include "editing/SetupLog.h"
 #include "store/MachineTables.h"
 #include "store/Store.h"
 

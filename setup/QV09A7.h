@@ -1,35 +1,22 @@
 #pragma once
 
 #include "setup/ChannelTest.h"
-#include "setup/SetupScreen.h"
+#include "editing/SetupScreen.h"
 #include "setup/ValveTimeTest.h"
 #include "setup/WeightTest.h"
+#include "station/TestPanelStation.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace qv {
 
-class QV09E;
-
-// What the manual test panel uses of the dispensing station.
-class TestPanelStation {
-public:
-    virtual ~TestPanelStation() = default;
-    // Whether station s (1, 2) is running a recipe.
-    virtual bool running(int s) const = 0;
-    // Shows channel c's dosing dialog modeless.
-    virtual void showDosingDialog(int16_t c) = 0;
-    // Shows the anomaly log viewer modeless.
-    virtual void showAnomalyViewer() = 0;
-};
-
-// Registers QV09A7 by form name. With the main screen the panel shows the
-// station's dosing dialogs and anomaly viewer and sees the stations' runs;
-// without it (nullptr) it has neither and sees only the request rows. A
+// Registers QV09A7 by form name. With the station the panel shows its
+// dosing dialogs and anomaly viewer and sees the stations' runs; without it
+// (empty) it has neither and sees only the request rows. A
 // second call replaces the first (a panel already made keeps its station).
 void registerTestPanel(ScreenRegistry& registry, WindowManager& windows, const SetupServices& services,
-                       QV09E* mainScreen);
+                       std::shared_ptr<TestPanelStation> station);
 
 // The manual test panel: the technician's bench for the four dosing
 // channels. A test value and a channel are picked; a valve time test or a

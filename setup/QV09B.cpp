@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Values.h"
-#include "setup/SetupLog.h"
+#include "editing/SetupLog.h"
 #include "store/MachineTables.h"
 #include "store/PositionHelpers.h"
 #include "store/SettingsRecordMap.h"

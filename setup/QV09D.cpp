@@ -2,7 +2,7 @@
 
 #include "platform/Values.h"
 #include "platform/forms/KeyCodes.h"
-#include "setup/SetupLog.h"
+#include "editing/SetupLog.h"
 #include "store/BottleFile.h"
 #include "store/MachineTables.h"
 #include "store/PositionHelpers.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "setup/SetupScreen.h"
+#include "editing/SetupScreen.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Values.h"
 #include "setup/BalanceLogText.h"
-#include "setup/SetupLog.h"
+#include "editing/SetupLog.h"
 #include "store/MachineTables.h"
 #include "store/StampHours.h"
 #include "store/Store.h"

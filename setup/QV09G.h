@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Yield.h"
-#include "setup/SetupScreen.h"
+#include "editing/SetupScreen.h"
 
 #include <array>
 #include <functional>

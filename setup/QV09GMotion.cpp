@@ -4,7 +4,7 @@
 
 #include "platform/Values.h"
 #include "setup/GridGenerator.h"
-#include "setup/SetupLog.h"
+#include "editing/SetupLog.h"
 #include "store/MachineTables.h"
 #include "store/SettingsRecordMap.h"
 #include "store/Store.h"

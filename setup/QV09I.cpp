@@ -1,7 +1,7 @@
 #include "setup/QV09I.h"
 
 #include "platform/Values.h"
-#include "setup/SetupLog.h"
+#include "editing/SetupLog.h"
 #include "store/SettingsRecordMap.h"
 #include "store/Store.h"
 

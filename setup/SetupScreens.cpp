@@ -46,7 +46,7 @@ void registerSetupScreens(ScreenRegistry& registry, WindowManager& windows, cons
         screen->setAutomaticCheck(std::make_shared<ReferenceWeightCheck>());
         return screen;
     });
-    registerTestPanel(registry, windows, services, nullptr);
+    registerTestPanel(registry, windows, services, {});
 }
 
 }  // namespace qv

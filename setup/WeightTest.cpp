@@ -2,7 +2,7 @@
 
 #include "platform/Values.h"
 #include "setup/BalanceLogText.h"
-#include "setup/SetupLog.h"
+#include "editing/SetupLog.h"
 #include "station/AnomalyReporting.h"
 #include "store/AnomalyLog.h"
 #include "store/MachineTables.h"

@@ -1,6 +1,6 @@
 #include "sim/BalanceModel.h"
 
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include "sim/PlcSimulator.h"
 
 #include <cmath>

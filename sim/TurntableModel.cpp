@@ -1,6 +1,6 @@
 #include "sim/TurntableModel.h"
 
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include "sim/PlcSimulator.h"
 #include "sim/UnitModel.h"
 

@@ -2,7 +2,7 @@
 
 #include "machine/MachineCycle.h"
 #include "machine/PlcLink.h"
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include "platform/Logging.h"
 #include "platform/serial/Timebase.h"
 #include "store/MachineTables.h"

@@ -28,11 +28,11 @@
 #include "store/SettingsRecordMap.h"
 #include <QDateTime>
 #include <QFile>
-#include "setup/AccessCodes.h"
+#include "editing/AccessCodes.h"
 #include "setup/QV09A4.h"
 #include "setup/QV09B.h"
 #include "setup/QV09G.h"
-#include "setup/SetupScreen.h"
+#include "editing/SetupScreen.h"
 #include "setup/SetupScreens.h"
 #include "station/HiddenController.h"
 #include "station/DosingDialog.h"

@@ -2,7 +2,7 @@
 
 #include "machine/BalancesAndDosing.h"
 #include "machine/QV09PLC.h"
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
 #include "platform/Yield.h"

@@ -4,7 +4,7 @@
 #include "machine/MachineCycle.h"
 #include "machine/MachineSteps.h"
 #include "machine/MotionPlug.h"
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include "machine/UnitMotion.h"
 #include "platform/forms/OperatorAlert.h"
 #include "sim/UnitModel.h"

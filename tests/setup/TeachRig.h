@@ -5,7 +5,7 @@
 #include "platform/Yield.h"
 #include "platform/forms/RecordingWindowManager.h"
 #include "platform/forms/ScreenRegistry.h"
-#include "setup/AccessCodes.h"
+#include "editing/AccessCodes.h"
 #include "setup/QV09G.h"
 #include "setup/SetupScreens.h"
 #include "store/MachineTables.h"

@@ -15,7 +15,7 @@ protected:
     TestPanelFromTheMainScreen() {
         registerSetupScreens(registry, wm, services);
         QV09E& e = start();
-        registerTestPanel(registry, wm, services, &e);
+        registerTestPanel(registry, wm, services, testPanelStationOf(e));
         e.useScreens(registry);
         for (int b = 1; b <= 4; ++b) tables.balanceCell(b, balance::kStatus) = balance::kStable;
         tables.outputCount = 13;

@@ -1,4 +1,4 @@
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include "sim/GantryModel.h"
 #include "sim/LiquidModel.h"
 #include "sim/PlcSimulator.h"

@@ -1,4 +1,4 @@
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include "sim/PlcSimulator.h"
 #include "sim/UnitModel.h"
 

@@ -1,6 +1,6 @@
 // The buttons and the close box on the main screen, with the real machine
 // controller against the in-process simulator.
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include "station/CupSlotFilling.h"
 #include "station/OperatorCommands.h"
 #include "station/OperatorCommandsIdle.h"

@@ -1,6 +1,6 @@
 // The main screen's buttons on the real job table and browser, and the idle
 // words of END against the simulator.
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include "station/OperatorCommandsIdle.h"
 #include "store/HandshakeFile.h"
 #include "tests/machine/SimRig.h"

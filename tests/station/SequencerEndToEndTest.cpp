@@ -1,6 +1,6 @@
 #include "tests/station/SequencerRig.h"
 
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

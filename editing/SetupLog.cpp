@@ -1,3 +1,3 @@
-#include "setup/SetupLog.h"
+#include "editing/SetupLog.h"
 
 Q_LOGGING_CATEGORY(lcSetup, "qv09.setup")

@@ -1,7 +1,7 @@
-#include "setup/AccessCodes.h"
+#include "editing/AccessCodes.h"
 
 #include "platform/Config.h"
-#include "setup/SetupLog.h"
+#include "editing/SetupLog.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

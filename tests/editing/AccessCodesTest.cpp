@@ -2,7 +2,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/RecordingWindowManager.h"
 #include "platform/forms/ScreenRegistry.h"
-#include "setup/AccessCodes.h"
+#include "editing/AccessCodes.h"
 
 #include <QTemporaryDir>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/forms/Form.h"
-#include "setup/AccessCodes.h"
+#include "editing/AccessCodes.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "setup/SetupScreen.h"
+#include "editing/SetupScreen.h"
 
 #include "platform/FileError.h"
 #include "platform/TextCodec.h"
 #include "platform/Values.h"
 #include "platform/forms/KeyCodes.h"
 #include "platform/forms/ScreenRegistry.h"
-#include "setup/SetupLog.h"
+#include "editing/SetupLog.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
