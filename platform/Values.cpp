@@ -13,45 +13,61 @@ double leadingValue(QByteArrayView field, int k) {
     return leadingValue(field);
 }
 
-double leadingValue(QByteArrayView field) {
+namespace {
+
+struct Scan {
+    double value = 0.0;
+    qsizetype end = 0;  // first character after the number
+    bool digits = false;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Blanks, an optional sign, digits and one decimal point; nothing else.
+Scan scanLeading(QByteArrayView field) {
+    Scan out;
     qsizetype i = 0;
     const qsizetype n = field.size();
-    while (i < n && (field[i] == ' ' || field[i] == '\t')) ++i;
+    while (i < n && isBlank(field[i])) ++i;
     std::string num;
     if (i < n && (field[i] == '+' || field[i] == '-')) {
         if (field[i] == '-') num += '-';
         ++i;
     }
-    bool digits = false;
-    while (i < n && field[i] >= '0' && field[i] <= '9') {
+    while (i < n && isDigit(field[i])) {
         num += field[i++];
-        digits = true;
+        out.digits = true;
     }
     if (i < n && field[i] == '.') {
         num += '.';
         ++i;
-        while (i < n && field[i] >= '0' && field[i] <= '9') {
+        while (i < n && isDigit(field[i])) {
             num += field[i++];
-            digits = true;
+            out.digits = true;
         }
     }
-    if (!digits) return 0.0;
-    if (i < n && (field[i] == 'E' || field[i] == 'e' || field[i] == 'D' || field[i] == 'd')) {
-        qsizetype j = i + 1;
-        std::string ex = "e";
-        if (j < n && (field[j] == '+' || field[j] == '-')) ex += field[j++];
-        bool exDigits = false;
-        while (j < n && field[j] >= '0' && field[j] <= '9') {
-            ex += field[j++];
-            exDigits = true;
-        }
-        if (exDigits) num += ex;
-    }
+    out.end = i;
+    if (!out.digits) return out;
+    // Reading ends here: an exponent, a second point or any other character
+    // is not part of the number ("1e3" reads 1, "1.2.3" reads 1.2).
     double v = 0.0;
     const auto r = std::from_chars(num.data(), num.data() + num.size(), v);
-    if (r.ec != std::errc()) return 0.0;
-    if (!std::isfinite(v)) return 0.0;
-    return v == 0.0 ? 0.0 : v;  // no negative zero
+    if (r.ec != std::errc() || !std::isfinite(v)) return out;  // more digits than a double holds, or below its smallest value
+    out.value = v == 0.0 ? 0.0 : v;                           // no negative zero
+    return out;
+}
+
+}  // namespace
+
+double leadingValue(QByteArrayView field) { return scanLeading(field).value; }
+
+bool isPlainNumber(QByteArrayView text) {
+    const Scan s = scanLeading(text);
+    if (!s.digits) return false;
+    for (qsizetype i = s.end; i < text.size(); ++i)
+        if (!isBlank(text[i])) return false;
+    return true;
 }
 
 double roundHalfEven(double v) {

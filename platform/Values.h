@@ -15,10 +15,16 @@ public:
 };
 
 // The number in the leading k characters of a field. The window is cut first,
-// then leading blanks are skipped; a blank or non-numeric field reads as 0.
+// then leading blanks are skipped, and an optional sign, digits and one
+// decimal point are read; reading stops at the first other character (so an
+// exponent, a second point or a hex prefix ends the number). A blank or
+// non-numeric field reads as 0.
 double leadingValue(QByteArrayView field, int k);
 // The same on the whole field.
 double leadingValue(QByteArrayView field);
+// Whether the whole text, blanks aside, is one number as leadingValue reads
+// it (nothing after it); an empty text is none.
+bool isPlainNumber(QByteArrayView text);
 
 // Round to the nearest whole number, halves to the even neighbour.
 double roundHalfEven(double v);

@@ -482,6 +482,10 @@ void pp88::startTechnicianSearch() {
     // The hits are record numbers of the month shown: a hand-back for a month
     // left meanwhile would name other records.
     if (d < 0 || d > 31 || month != browserMonthKey || name.isEmpty()) return;
+    // Day "00" is the picker's all-days setting, where it opens every time: it
+    // searches the whole month. Taken as no request, picking a name there
+    // would change nothing, and the hits of an earlier search would stand as
+    // if they were that technician's.
     Label15.forEach([](Label& l) { l.setCaption(QString()); });
     runner_.start(std::make_unique<TechnicianSearch>(history_, month, name, d), [this](HistoryScan& s) {
         showHits(static_cast<TechnicianSearch&>(s).hits(), "#####");

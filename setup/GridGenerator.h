@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace qv {
 
@@ -24,20 +26,28 @@ struct GridInputs {
     float x0 = 0, y0 = 0;          // X and Y of place 1
     float pitchX = 0, pitchY = 0;  // from one row to the next, from one column to the next
     float skewX = 0, skewY = 0;    // over all columns, over all rows of a column
-    int32_t z1 = 0, z2 = 0;
+    double z1 = 0, z2 = 0;         // heights as read; rounded to whole steps when written
     std::array<QString, 4> storedTexts;  // pitchX, pitchY, skewX, skewY as typed
 };
 
+// A number of the position table (settings file 66) as it is written:
+// "000000" at the start of the record, which readers take from its first 7
+// characters. Nothing when the whole number does not fit those 7 characters
+// (below -999999 or above 9999999), since it would read back as another one.
+std::optional<QByteArray> positionFieldText(double wholeSteps);
+constexpr int64_t kLowestPositionField = -999999, kHighestPositionField = 9999999;
+
 // X and Y of every rack place 1..180 (index 0 unused), whole steps.
 struct GridPlaces {
-    std::array<int32_t, 181> x{};
-    std::array<int32_t, 181> y{};
+    std::array<int64_t, 181> x{};
+    std::array<int64_t, 181> y{};
 };
 
 struct GridOutcome {
     enum class Kind {
         BelowLimits,  // a first place or a pitch below 200 / 100 steps: nothing written, no message
-        Refused,      // the grid cannot be laid out, or a place in use would lie below 0: nothing written
+        Refused,      // the grid cannot be laid out, a place in use would lie below 0, or a number
+                      // would not fit its record: nothing written
         Written,
     } kind = Kind::BelowLimits;
     QString reason;  // why it was refused
@@ -59,7 +69,8 @@ GridPlaces computeGrid(int16_t bottleCount, const GridInputs& in);
 // 66) and the four grid texts into records 2042..2045. A place in use (one of
 // 1..bottleCount, or one the teach screen's grid shows) must not come out
 // below 0; a place beyond them keeps a negative X as it is and gets 0 for a
-// negative Y. Throws FileError when a write fails (the records before it are
+// negative Y. Every number must fit its record (positionFieldText), else
+// nothing is written. Throws FileError when a write fails (the records before it are
 // written then).
 GridOutcome PUT160(SettingsDatabase& db, int16_t bottleCount, const GridInputs& in);
 

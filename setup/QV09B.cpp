@@ -184,6 +184,15 @@ bool QV09B::benchFree(int s) {
     return false;
 }
 
+std::optional<int32_t> QV09B::turntableTarget(const QString& text) {
+    // Not taken as 0: that would be a home run.
+    if (const auto t = tryInt32(valueOf(text))) return t;
+    const auto m = message(kMsgNoSteps);
+    report((m && !m->trimmed().isEmpty() ? m->trimmed() : QStringLiteral("%1 is beyond a whole number of motor steps: turntable not moved"))
+               .arg(trimBlanks(text)));
+    return std::nullopt;
+}
+
 int16_t QV09B::moveTurntable(int t, int32_t target) {
     if (!benchFree(t)) return -1;
     return requestUnitMove(tables, int16_t(t), target);
@@ -257,9 +266,10 @@ void QV09B::waterValve(int output, int label) {
 
 void QV09B::Label2_Click(int index) {
     if (index < 0 || index >= kSlots || index >= cupCounts[0]) return;
-    const int32_t target = toInt32Or(roundHalfEven(valueOf(Text1[selectedColumn * kSlots + index].text())), 0);
+    const auto target = turntableTarget(Text1[selectedColumn * kSlots + index].text());
+    if (!target) return;
     const int t = selectedColumn < 5 ? 1 : 2;
-    if (moveTurntable(t, target) != 0) return;
+    if (moveTurntable(t, *target) != 0) return;
     for (int k = 0; k < kSlots && k < cupCounts[0]; ++k) Label2[k].setBackColor(8);
     Label2[index].setBackColor(9);
     selectedRow = int16_t(index);
@@ -358,7 +368,8 @@ void QV09B::checkEntry(int index, const QString& s) {
         return;
     }
     if (index != kGoTo1 && index != kGoTo2) return;
-    if (moveTurntable(index - kGoTo1 + 1, toInt32Or(roundHalfEven(valueOf(s)), 0)) != 0) restoreOldText(index);
+    const auto target = turntableTarget(s);
+    if (!target || moveTurntable(index - kGoTo1 + 1, *target) != 0) restoreOldText(index);
 }
 
 void QV09B::Timer1_Timer() {

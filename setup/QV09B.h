@@ -3,6 +3,7 @@
 #include "editing/SetupScreen.h"
 
 #include <array>
+#include <optional>
 
 namespace qv {
 
@@ -27,6 +28,7 @@ public:
     static constexpr int kSlots = 16;
     static constexpr int kRecords = kColumns * kSlots;
     static constexpr int kGoTo1 = 160, kGoTo2 = 161, kCodeBox = 162;
+    static constexpr int16_t kMsgNoSteps = 3593;
     static constexpr int16_t kRevolution1 = 161, kRevolution2 = 162;
     static constexpr int kTimerMs = 10;
     static constexpr float kHeadValveSeconds = 0.5f, kWaterValveSeconds = 10;
@@ -77,6 +79,9 @@ private:
     bool benchFree(int s);
     // requestUnitMove of turntable t unless its station is dispensing; the request's result.
     int16_t moveTurntable(int t, int32_t target);
+    // The whole number of steps in a box for a turntable move; nothing (told)
+    // when it fits none.
+    std::optional<int32_t> turntableTarget(const QString& text);
     void openOutput(int output, float seconds);
     void waterValve(int output, int label);
     void saveRevolution(int index);

@@ -341,6 +341,46 @@ int32_t QV09G::whole(int index) const {
     return b ? wholeOf(valueOf(b->text())) : 0;
 }
 
+QString QV09G::say(int16_t n, const char* fallback) {
+    const auto t = message(n);
+    return t && !t->trimmed().isEmpty() ? t->trimmed() : QString::fromLatin1(fallback);
+}
+
+QString QV09G::boxName(int box) const {
+    static const char* const kGridNames[] = {"X of place 1", "Y of place 1", "Row pitch X", "Column pitch Y", "Skew X", "Skew Y"};
+    if (box >= 0 && box <= 5) return QString::fromLatin1(kGridNames[box]);
+    if (box >= 20 && box <= 23) return Label2[box].caption();
+    for (const Distance& d : kDistances)
+        if (d.box == box) {
+            const QString c = Label2[d.label].caption().trimmed();
+            if (!c.isEmpty()) return c;
+        }
+    return QStringLiteral("Box %1").arg(box);
+}
+
+std::optional<int32_t> QV09G::target(double v, int box) {
+    if (const auto w = tryInt32(v)) return w;
+    const TextBox* b = Text1.get(box);
+    report(say(kMsgNoSteps, "%1 = %2 is beyond a whole number of motor steps: nothing done")
+               .arg(boxName(box), b ? trimBlanks(b->text()) : QString()));
+    return std::nullopt;
+}
+
+std::optional<int32_t> QV09G::steps(int box) {
+    const TextBox* b = Text1.get(box);
+    return target(b ? valueOf(b->text()) : 0.0, box);
+}
+
+std::optional<QByteArray> QV09G::positionText(int box) {
+    const TextBox* b = Text1.get(box);
+    if (auto t = positionFieldText(b ? valueOf(b->text()) : 0.0)) return t;
+    report(say(kMsgNoPositionField, "%1 = %2 does not fit the position table (%3 to %4): not saved")
+               .arg(boxName(box), b ? trimBlanks(b->text()) : QString())
+               .arg(kLowestPositionField)
+               .arg(kHighestPositionField));
+    return std::nullopt;
+}
+
 // Records.
 
 double QV09G::positionValue(int16_t rec) {
@@ -452,20 +492,28 @@ void QV09G::savePosition() {
     }
     const int p = selectedPosition;
     if (p < 1 || p > 186) return;
+    // All four first: a coordinate the record cannot hold saves none of them.
+    std::array<QByteArray, 4> texts;
+    for (int k = 0; k < 4; ++k) {
+        const auto t = positionText(20 + k);
+        if (!t) return;
+        texts[size_t(k)] = *t;
+    }
     for (int k = 0; k < 4; ++k)
-        if (!writePositionRecord(settings::positionRecord(p, settings::kPosX + k), formatPicture(double(whole(20 + k)), "000000")))
-            return;
+        if (!writePositionRecord(settings::positionRecord(p, settings::kPosX + k), texts[size_t(k)])) return;
     adjustPositionDefaults();
     reloadOnEnd = 1;
 }
 
 void QV09G::saveZOfAll() {
-    const int32_t z1 = whole(13), z2 = whole(14);
-    if (z1 < 500) return;
-    const QByteArray t1 = formatPicture(double(z1), "000000"), t2 = formatPicture(double(z2), "000000");
+    if (roundHalfEven(valueOf(Text1[13].text())) < 500) return;
+    const auto t1 = positionText(13);
+    if (!t1) return;
+    const auto t2 = positionText(14);
+    if (!t2) return;
     for (int p = 1; p <= 184; ++p) {
-        if (!writePositionRecord(settings::positionRecord(p, settings::kPosZ1), t1)) return;
-        if (!writePositionRecord(settings::positionRecord(p, settings::kPosZ2), t2)) return;
+        if (!writePositionRecord(settings::positionRecord(p, settings::kPosZ1), *t1)) return;
+        if (!writePositionRecord(settings::positionRecord(p, settings::kPosZ2), *t2)) return;
     }
     adjustPositionDefaults();
     Command1[17].setEnabled(false);
@@ -483,6 +531,15 @@ void QV09G::runGrid() {
 }
 
 void QV09G::PUT160() {
+    // A text that holds more than its number ("9e9", "2,5", "1.2.3") would
+    // lay the whole grid out from another number than the one meant.
+    for (int box : {0, 1, 2, 3, 4, 5, 13, 14}) {
+        const QString t = trimBlanks(Text1[box].text());
+        if (!t.isEmpty() && !isPlainNumber(recordBytes(t))) {
+            report(say(kMsgGridInput, "Bottle grid not generated: %1 = \"%2\" is not a plain number").arg(boxName(box), t));
+            return;
+        }
+    }
     GridInputs in;
     in.x0 = float(valueOf(Text1[0].text()));
     in.y0 = float(valueOf(Text1[1].text()));
@@ -490,8 +547,8 @@ void QV09G::PUT160() {
     in.pitchY = float(valueOf(Text1[3].text()));
     in.skewX = float(valueOf(Text1[4].text()));
     in.skewY = float(valueOf(Text1[5].text()));
-    in.z1 = whole(13);
-    in.z2 = whole(14);
+    in.z1 = valueOf(Text1[13].text());
+    in.z2 = valueOf(Text1[14].text());
     for (int k = 0; k < 4; ++k) in.storedTexts[size_t(k)] = trimBlanks(Text1[2 + k].text());
     GridOutcome out;
     try {
@@ -517,7 +574,7 @@ void QV09G::PUT160() {
 }
 
 void QV09G::autoppv() {
-    const int32_t z = whole(12);
+    const int32_t z = whole(12);  // 0 also when it fits no whole number: nothing moves then
     if (unitIdle(unit::kZ) && z != 0) move(unit::kZ, z);
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace qv {
 
@@ -21,7 +22,11 @@ namespace qv {
 // (the boxes are empty then); a grid the generator cannot lay out is refused
 // with its reason; a clearing of the machine stop by a background click is
 // logged with the stop reason; the close box cleans up as END does; a move
-// the unit-move request refuses makes the unit's live label flash.
+// the unit-move request refuses makes the unit's live label flash; a box
+// whose number fits no whole number of steps moves nothing (it is not taken
+// as 0, a home run), a number that the position table's record cannot hold
+// is not saved, and the grid generator takes only plain numbers (so "9e9"
+// is not read as 9), each refusal told in a message.
 class QV09G final : public SetupScreen {
 public:
     QV09G(WindowManager& windows, const SetupServices& services);
@@ -32,6 +37,8 @@ public:
     static constexpr int kCodeBox = 27;
     static constexpr int kFlashTicks = 50;  // timer ticks a refused move's label stays red
     static constexpr int kJogSteps[12] = {1, 3, 5, 10, 15, 20, 50, 200, 500, 1000, 2000, 5000};
+    // Refusals of entries.
+    static constexpr int16_t kMsgNoSteps = 3590, kMsgNoPositionField = 3591, kMsgGridInput = 3592;
 
     // Public procedures.
     void PUT160();
@@ -103,6 +110,16 @@ private:
     bool gantryRuns() const;
     // The whole number of a box (0 for text that is not a number).
     int32_t whole(int box) const;
+    // The same for a move or a record: nothing, and the operator told, when
+    // it fits no 32-bit whole number of steps.
+    std::optional<int32_t> steps(int box);
+    // A target worked out from box `box`; nothing (told) when it does not fit.
+    std::optional<int32_t> target(double v, int box);
+    // The position record text of a box's whole number; nothing (told) when
+    // the record cannot hold it.
+    std::optional<QByteArray> positionText(int box);
+    QString boxName(int box) const;
+    QString say(int16_t n, const char* fallback);
     static int32_t wholeOf(double v);
     // A number as a picture pattern shows it.
     static QString numberText(double v, const char* picture);

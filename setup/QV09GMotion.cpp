@@ -89,7 +89,6 @@ void QV09G::unitButton(int index) {
         for (int k = 0; k < 12; ++k) highlightStep(k, false);
     }
     if (!unitIdle(unit::kZ) || (tables.handsMode == 1 && tables.handsState > 0)) return;
-    const int32_t backOff = whole(10);
     const bool yButton = (index >= 23 && index <= 26) || index == 35 || index == 36;
     const bool xButton = (index >= 27 && index <= 30) || index == 37 || index == 38;
     if (yButton || xButton) {
@@ -101,16 +100,27 @@ void QV09G::unitButton(int index) {
         }
         const float cur = unitCell(u, unit::kPosition), max = unitCell(u, unit::kMaxTravel);
         const int k = yButton ? (index <= 26 ? index - 23 : index - 35 + 4) : (index <= 30 ? index - 27 : index - 37 + 4);
-        int32_t target = 0;
+        int32_t to = 0;
         switch (k) {
-        case 0: target = 0; break;
-        case 1: target = yButton ? 2000 : 600; break;
-        case 2: target = wholeOf(max / 2.0); break;
-        case 3: target = wholeOf(max - 1.0); break;
-        case 4: target = jogStep > 0 ? jogStep : wholeOf(double(cur) - backOff); break;
-        default: target = jogStep > 0 ? jogStep : wholeOf(double(cur) + backOff); break;
+        case 0: to = 0; break;
+        case 1: to = yButton ? 2000 : 600; break;
+        case 2: to = wholeOf(max / 2.0); break;
+        case 3: to = wholeOf(max - 1.0); break;
+        default: {
+            if (jogStep > 0) {
+                to = jogStep;
+                break;
+            }
+            // The back-off distance, the whole number in Text1(10).
+            const auto backOff = steps(10);
+            if (!backOff) return;
+            const auto t = target(double(cur) + (k == 4 ? -1.0 : 1.0) * double(*backOff), 10);
+            if (!t) return;
+            to = *t;
+            break;
         }
-        move(u, target);
+        }
+        move(u, to);
         return;
     }
     // The hand Z, 31..34.
@@ -123,13 +133,15 @@ void QV09G::unitButton(int index) {
         break;
     case 32:
         if (tables.handsMode >= 1 && unitCell(unit::kZ, unit::kPlcState) == 0) {
-            tables.unitCell(unit::kZ, unit::kPosition) = float(whole(12));
-            tables.unitCell(unit::kZ, unit::kTarget) = float(whole(12));
+            const auto h = steps(12);
+            if (!h) return;
+            tables.unitCell(unit::kZ, unit::kPosition) = float(*h);
+            tables.unitCell(unit::kZ, unit::kTarget) = float(*h);
         }
         move(unit::kZ, 1);
         break;
     case 33:
-        move(unit::kZ, whole(12));
+        if (const auto h = steps(12)) move(unit::kZ, *h);
         break;
     case 34:
         move(unit::kZ, wholeOf(double(unitCell(unit::kZ, unit::kMaxTravel)) - 1.0));
@@ -187,7 +199,11 @@ void QV09G::home(int index) {
 void QV09G::stepCoordinate(int sign) {
     if (selectedCoordinate <= 0 || testRuns()) return;
     const int box = selectedCoordinate;
-    const int32_t v = wholeOf(double(whole(box)) + sign * jogStep);
+    const auto now = steps(box);
+    if (!now) return;
+    const auto to = target(double(*now) + sign * jogStep, box);
+    if (!to) return;
+    const int32_t v = *to;
     Text1[box].setText(numberText(double(v), "####0"));
     const int u = box == 20 ? unit::kX : box == 21 ? unit::kY : unit::kZ;
     move(u, v);
@@ -197,14 +213,22 @@ void QV09G::pickCoordinate(int index) {
     for (int k = 20; k <= 23; ++k) Label2[k].setBackColor(7);
     Label2[index].setBackColor(14);
     selectedCoordinate = int16_t(index);
-    const int32_t v = whole(index);
     if (tables.transferSequence[0] > 0 || moveOnPick != 1) return;
     if (index >= 22) {
-        move(unit::kZ, v);
+        const auto v = steps(index);
+        if (!v) return;
+        move(unit::kZ, *v);
     } else {
-        const int32_t y = whole(21), x = whole(20), zg = whole(24), zs = whole(14);
+        std::array<int32_t, 4> c{};  // Y, X, Zg, Zs
+        const int boxes[] = {21, 20, 24, 14};
+        for (size_t k = 0; k < c.size(); ++k) {
+            const auto v = steps(boxes[k]);
+            if (!v) return;
+            c[k] = *v;
+        }
+        const auto [y, x, zg, zs] = c;
         const float z = unitCell(unit::kZ, unit::kPosition);
-        if (!(z > zg) || z >= zs - zg) {
+        if (!(z > float(zg)) || double(z) >= double(zs) - double(zg)) {
             transferMove(float(y), float(x), float(zg));
         } else {
             move(unit::kY, y);
@@ -216,27 +240,35 @@ void QV09G::pickCoordinate(int index) {
 }
 
 void QV09G::trialMove(int index) {
+    // The box each label tries out.
+    int box = 0;
+    switch (index) {
+    case 14: box = 10; break;
+    case 15: box = 11; break;
+    case 17: box = 12; break;
+    case 18: box = 13; break;
+    case 25: box = 14; break;
+    case 27: box = 24; break;
+    default: return;
+    }
+    const auto v = steps(box);
+    if (!v) return;
     switch (index) {
     case 14:
-        move(unit::kY, wholeOf(double(unitCell(unit::kY, unit::kPosition)) + std::abs(double(whole(10)))));
+    case 15: {
+        const int u = index == 14 ? unit::kY : unit::kX;
+        if (const auto t = target(double(unitCell(u, unit::kPosition)) + std::abs(double(*v)), box)) move(u, *t);
         break;
-    case 15:
-        move(unit::kX, wholeOf(double(unitCell(unit::kX, unit::kPosition)) + std::abs(double(whole(11)))));
-        break;
+    }
     case 17:
-        move(unit::kZ, whole(12));
-        if (tables.unitCount == 6) move(unit::kZ2, whole(12));
-        break;
-    case 18:
-        move(unit::kZ, whole(13));
+        move(unit::kZ, *v);
+        if (tables.unitCount == 6) move(unit::kZ2, *v);
         break;
     case 25:
-        move(tables.unitCount == 6 ? unit::kZ2 : unit::kZ, whole(14));
-        break;
-    case 27:
-        move(unit::kZ, whole(24));
+        move(tables.unitCount == 6 ? unit::kZ2 : unit::kZ, *v);
         break;
     default:
+        move(unit::kZ, *v);
         break;
     }
 }
@@ -398,12 +430,22 @@ void QV09G::Label3_Click(int index) {
     loadingValues = 0;
     pickedSinceLoad = true;
     if (goOnPick != 1 || testRuns()) return;
-    double x = whole(20), z = whole(24);
+    const auto y = steps(21);
+    if (!y) return;
+    const auto x0 = steps(20);
+    if (!x0) return;
+    const auto zg = steps(24);
+    if (!zg) return;
+    double x = *x0, z = *zg;
     if (useSecondHand == 1 || p % 10 == 0) {
-        x += std::abs(double(whole(11)));
-        z = double(whole(14)) - whole(24);
+        const auto offset = steps(11);
+        if (!offset) return;
+        const auto zs = steps(14);
+        if (!zs) return;
+        x += std::abs(double(*offset));
+        z = double(*zs) - double(*zg);
     }
-    transferMove(float(whole(21)), float(x), float(z));
+    transferMove(float(*y), float(x), float(z));
 }
 
 void QV09G::Label5_Click(int index) {

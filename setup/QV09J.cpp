@@ -126,6 +126,16 @@ void QV09J::fill(int fillBox, int firstBox, int shorterThan, double below) {
 }
 
 void QV09J::save() {
+    // The seconds are a 16-bit whole number in the record: one that does not
+    // fit is refused before anything is written, not saved as 0.
+    for (int n = 1; n <= kBottles; ++n) {
+        if (changed(n - 1) && !tryInt16(valueOf(Text1[n - 1].text()))) {
+            report(QStringLiteral("Bottle %1: %2 s does not fit the calibration record. Nothing was saved.")
+                       .arg(n)
+                       .arg(trimBlanks(Text1[n - 1].text())));
+            return;
+        }
+    }
     int written = 0;
     for (int16_t n = 1; n <= kBottles; ++n) {
         try {
@@ -134,7 +144,7 @@ void QV09J::save() {
             int16_t rec = n;
             store.bottleCal.accessBottleCalFile(1, rec);
             BottleCalRecord r = store.bottleCal.bottleCalBuffer;
-            if (changed(n - 1)) r.calibrationSeconds = toInt16Or(valueOf(Text1[n - 1].text()), 0);
+            if (changed(n - 1)) r.calibrationSeconds = tryInt16(valueOf(Text1[n - 1].text())).value_or(r.calibrationSeconds);
             if (changed(kFirstGramsBox - 1 + n)) r.calibrationGrams = float(valueOf(Text1[kFirstGramsBox - 1 + n].text()));
             store.bottleCal.bottleCalBuffer = r;
             store.bottleCal.accessBottleCalFile(2, rec);

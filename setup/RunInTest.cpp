@@ -11,6 +11,7 @@
 #include "setup/QV09G.h"
 
 #include "platform/Clock.h"
+#include "platform/Values.h"
 #include "store/MachineTables.h"
 
 #include <cmath>
@@ -110,15 +111,26 @@ void QV09G::zCycleStep() {
         step = 2;
         return;
     case 2:
-        both(whole(36));
-        step = 3;
-        return;
-    case 3:
-        both(whole(37));
+    case 3: {
+        // A height that fits no whole number of steps ends the cycle where it stands.
+        const int box = step == 2 ? 36 : 37;
+        if (!tryInt32(valueOf(Text1[box].text()))) {
+            testState[kStep] = 0;  // first: the message may let the timer tick again
+            Label2[0].setBackColor(0);
+            testKind = 0;
+            steps(box);  // tells the operator
+            return;
+        }
+        both(whole(box));
+        if (step == 2) {
+            step = 3;
+            return;
+        }
         testState[kTargetCycles] += 1;
         Label2[1].setCaption(numberText(double(testState[kTargetCycles]), "##0"));
         step = 2;
         return;
+    }
     default:
         return;
     }

@@ -353,20 +353,20 @@ void OperatorPanel::Text1_KeyPress(int i, int& key) {
 void OperatorPanel::Text1_LostFocus(int i) {
     if (i < 0 || i > kLastBox) return;
     v_.editedChannelBox = 0;
+    // A refused entry is emptied without a word: typing 0 into a problem-list
+    // box is how a blocked bottle is cleared.
     const QString t = view_.boxText(i).trimmed();
     if (t.size() >= 4) {
         view_.setBoxText(i, QString());
-        view_.tell(text(kMsgBoxTooLong, "A bottle number has at most 3 digits: the entry was removed."));
         return;
     }
     const double value = roundHalfEven(leadingValue(t.toLatin1()));
     const int highest = s_.bottleLimits[1];
     if (i <= kLastHeadBox) {
         // The head's bottle indexes the position tables: a number beyond them
-        // is refused, and the channel keeps its bottle.
+        // is emptied, and the channel keeps its bottle.
         if (value < 0 || value > std::min(highest, kLastPositionCell)) {
             view_.setBoxText(i, QString());
-            view_.tell(text(kMsgBottleOutOfRange, "No such bottle number: the entry was removed."));
             return;
         }
         s_.channelBottle[i + 1] = int16_t(value);
@@ -375,7 +375,6 @@ void OperatorPanel::Text1_LostFocus(int i) {
     }
     if (!(value > 0) || value > highest) {
         view_.setBoxText(i, QString());
-        if (!t.isEmpty()) view_.tell(text(kMsgBottleOutOfRange, "No such bottle number: the entry was removed."));
         return;
     }
     s_.alarmCountdownStart = 0;

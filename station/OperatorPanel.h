@@ -81,8 +81,6 @@ class OperatorPanel {
 public:
     static constexpr int16_t kMsgByTime = 113;
     static constexpr int16_t kMsgBySlot = 1566;
-    static constexpr int16_t kMsgBoxTooLong = 2780;
-    static constexpr int16_t kMsgBottleOutOfRange = 2781;
     static constexpr int16_t kMsgJogRefused = 2782;
     static constexpr int16_t kMsgEndRefused = 2783;
 

@@ -34,10 +34,55 @@ INSTANTIATE_TEST_SUITE_P(Table, LeadingValue,
                                            LeadingCase{"0.75", 6, 0.75},
                                            LeadingCase{".5", 6, 0.5},
                                            LeadingCase{"-", 6, 0},
-                                           LeadingCase{"1E3", 6, 1000},
                                            LeadingCase{"7E", 6, 7},
                                            LeadingCase{"+42", 6, 42},
-                                           LeadingCase{"W", 1, 0}));
+                                           LeadingCase{"W", 1, 0},
+                                           // An exponent is not part of the number.
+                                           LeadingCase{"1E3", 6, 1},
+                                           LeadingCase{"1e3", 6, 1},
+                                           LeadingCase{"9e9", 3, 9},
+                                           LeadingCase{"1e9", 6, 1},
+                                           LeadingCase{"2.5e-3", 6, 2.5},
+                                           LeadingCase{"1D5", 6, 1},
+                                           LeadingCase{"e5", 6, 0},
+                                           // Hex and other prefixes read as far as their digits go.
+                                           LeadingCase{"0x1F", 6, 0},
+                                           LeadingCase{"&H10", 6, 0},
+                                           LeadingCase{"12h", 6, 12},
+                                           // One point only.
+                                           LeadingCase{"1.2.3", 6, 1.2},
+                                           LeadingCase{"..5", 6, 0},
+                                           LeadingCase{"5.", 6, 5},
+                                           LeadingCase{"-.5", 6, -0.5},
+                                           // Signs: one, right before the digits.
+                                           LeadingCase{"+-1", 6, 0},
+                                           LeadingCase{"-+1", 6, 0},
+                                           LeadingCase{"- 5", 6, 0},
+                                           LeadingCase{"-0", 6, 0},
+                                           LeadingCase{"5-", 6, 5},
+                                           // Blanks lead; one inside ends the number.
+                                           LeadingCase{"   42", 6, 42},
+                                           LeadingCase{"\t7", 6, 7},
+                                           LeadingCase{"1 2", 6, 1},
+                                           LeadingCase{"12 ", 6, 12},
+                                           LeadingCase{"1,5", 6, 1},  // no decimal comma
+                                           LeadingCase{"000123", 6, 123},
+                                           LeadingCase{"-000005", 7, -5},
+                                           LeadingCase{"9999999999", 20, 9999999999.0}));
+
+struct PlainCase {
+    const char* text;
+    bool plain;
+};
+
+TEST(PlainNumber, IsTheWholeTextOneLeadingNumber) {
+    const PlainCase cases[] = {
+        {"12", true},   {" 12 ", true}, {"-5", true},   {"+0.5", true}, {".5", true},  {"5.", true},
+        {"9e9", false}, {"1E3", false}, {"0x10", false}, {"1.2.3", false}, {"1 2", false}, {"12ab", false},
+        {"", false},    {"  ", false},  {"-", false},   {".", false},   {"abc", false},
+    };
+    for (const PlainCase& c : cases) EXPECT_EQ(isPlainNumber(QByteArrayView(c.text)), c.plain) << '"' << c.text << '"';
+}
 
 struct PictureCase {
     double value;

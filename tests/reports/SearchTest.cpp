@@ -98,6 +98,33 @@ TEST_F(Search, TechnicianAndDayFromThePicker) {
     EXPECT_EQ(hits(s), (std::vector<QString>{"4", "3", "1"}));
 }
 
+// Day "00", the picker's all-days setting, searches the whole month: the
+// hits of an earlier search give way to the technician's, once.
+TEST_F(Search, AHandBackWithDay00SearchesEveryDayOfTheMonth) {
+    add({.code = "AB1", .technician = "BERT", .day = 1});
+    add({.code = "AB2", .technician = "ANNA", .day = 2});
+    add({.code = "AB3", .technician = "BERT", .day = 3});
+    add({.code = "AB4", .technician = "ANNA", .day = 28});
+    pp88& s = browser();
+    ASSERT_EQ(codeSearch(s, QStringLiteral("AB")), (std::vector<QString>{"4", "3", "2", "1"}));
+    handBackFromPicker(s, 0, "BERT");
+    EXPECT_EQ(hits(s), (std::vector<QString>{"3", "1"}));
+    EXPECT_EQ(handBack.reportDateKey, QByteArray(8, ' '));
+    // As the picker writes it.
+    handBack.reportDateKey = "260300  ";
+    handBack.pickedTechnician = "ANNA";
+    s.Form_Activate();
+    finish(s);
+    EXPECT_EQ(hits(s), (std::vector<QString>{"4", "2"}));
+    // Without a name the picker hands nothing back, and nothing is searched.
+    s.Label1_Click(4);
+    namenn& p = dynamic_cast<namenn&>(*registry.existing(QStringLiteral("namenn")));
+    finish(p);
+    p.Command1_Click(0);
+    finish(s);
+    EXPECT_EQ(hits(s), (std::vector<QString>{"4", "2"}));
+}
+
 TEST_F(Search, TechnicianSearchKeeps40NewestAndRefusesBadDays) {
     for (int i = 1; i <= 45; ++i) add({.code = "T" + QByteArray::number(i), .technician = "EVA", .day = 9});
     pp88& s = browser();

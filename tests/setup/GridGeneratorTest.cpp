@@ -119,6 +119,50 @@ TEST_F(GridGeneratorTest, RefusesWhatItCannotLayOutAndWritesNothing) {
     EXPECT_EQ(PUT160(db, 100, in).kind, GridOutcome::Kind::BelowLimits);
 }
 
+// A number the position table cannot hold refuses the whole grid: it is not
+// turned into 0, nor cut to the 7 characters its readers take.
+TEST_F(GridGeneratorTest, RefusesANumberThePositionTableCannotHold) {
+    struct Case {
+        const char* what;
+        float x0, skewX;
+        double z1, z2;
+        const char* reasonHas;
+    } const cases[] = {
+        {"X beyond 32 bits", 3e9f, 0, 6000, 5800, "beyond what the position table holds"},
+        {"X of 8 digits", 12e6f, 0, 6000, 5800, "place 1 would lie at X 12000000"},
+        {"a place beyond the count below -999999", 9e6f, -8999000, 6000, 5800, "place 111 "},
+        {"Z1 of 8 digits", 12000, 0, 1e7, 5800, "Z1 = 10000000"},
+        {"Z2 below -999999", 12000, 0, 6000, -1e6, "Z2 = -1000000"},
+        {"Z1 beyond 32 bits", 12000, 0, 9e9, 5800, "Z1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.writeText(kFile, 1, "111111");
+        db.writeText(kFile, 2042, "keep");
+        GridInputs in = inputs(c.skewX, 0);
+        in.x0 = c.x0;
+        in.pitchX = 100;
+        in.z1 = c.z1;
+        in.z2 = c.z2;
+        const GridOutcome out = PUT160(db, 100, in);
+        EXPECT_EQ(out.kind, GridOutcome::Kind::Refused);
+        EXPECT_TRUE(out.reason.contains(QLatin1String(c.reasonHas))) << out.reason.toStdString();
+        EXPECT_EQ(rec(1).trimmed(), "111111");
+        EXPECT_EQ(rec(2042).trimmed(), "keep");
+        EXPECT_EQ(rec(3).trimmed(), "");
+    }
+    // The largest and the smallest numbers the record holds are written.
+    GridInputs in = inputs(0, 0);
+    in.x0 = 9999999;
+    in.z1 = -999999;
+    ASSERT_EQ(PUT160(db, 100, in).kind, GridOutcome::Kind::Written);
+    EXPECT_EQ(field(1, 1), "9999999");
+    EXPECT_EQ(field(1, 3), "-999999");
+    EXPECT_EQ(positionFieldText(9999999.5), std::nullopt);  // rounds to 10000000
+    EXPECT_EQ(positionFieldText(-999999.5), std::nullopt);
+    EXPECT_EQ(positionFieldText(9999998.5), QByteArray("9999998"));
+}
+
 // Places beyond the count keep a negative X as it is and get 0 for a negative Y.
 TEST_F(GridGeneratorTest, PlacesBeyondTheCountKeepNegativeXAndGetYZero) {
     GridInputs in = inputs(-9000, 0);

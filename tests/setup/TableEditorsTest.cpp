@@ -253,6 +253,24 @@ TEST_F(TableEditorsTest, BottleCalibrationSaveWritesOnlyWhatWasTypedOrFilled) {
     EXPECT_FLOAT_EQ(cal(7).calibrationGrams, 58.04f + 7) << "filling the seconds leaves the grams";
 }
 
+// Seconds beyond the record's 16-bit number are refused with a message and
+// nothing is written (not saved as 0). A box never focused is not checked.
+TEST_F(TableEditorsTest, BottleCalibrationSecondsBeyondTheRecordSaveNothing) {
+    for (int16_t n = 1; n <= 3; ++n) setCal(n, {12, 60.0f, "    "});
+    QV09J& j = show<QV09J>(QStringLiteral("QV09J"));
+    j.Label1.click(189);
+    enter(j.Text1, 0, QStringLiteral("5"));
+    j.Text1[2].setText(QStringLiteral("40000"));
+    j.Command1.click(1);
+    EXPECT_TRUE(alerts().lastText().contains(QStringLiteral("40000"))) << alerts().lastText().toStdString();
+    EXPECT_EQ(cal(1).calibrationSeconds, 12);
+    EXPECT_EQ(cal(3).calibrationSeconds, 12);
+    j.Text1[2].setText(QStringLiteral("-32768"));
+    j.Command1.click(1);
+    EXPECT_EQ(cal(1).calibrationSeconds, 5);
+    EXPECT_EQ(cal(3).calibrationSeconds, -32768);
+}
+
 TEST_F(TableEditorsTest, BottleCalibrationFailedSaveKeepsTheRestAsItWas) {
     for (int16_t n = 1; n <= 100; ++n) setCal(n, BottleCalRecord::factoryDefault());
     {

@@ -227,6 +227,110 @@ TEST_F(TeachScreenTest, TheGridFromTheScreen) {
     EXPECT_EQ(g.loadingValues, 0);
 }
 
+// A grid input that holds more than its number is refused with a message:
+// "9e9" as the first X would otherwise lay the grid out from X = 9 (or, read
+// with its exponent, from no whole number at all).
+TEST_F(TeachScreenTest, TheGridRefusesAnInputThatIsNoPlainNumber) {
+    s.write(66, 1, "12000");
+    s.write(66, 2, "14000");
+    s.write(66, 7, "011111");
+    struct Case {
+        int box;
+        const char* text;
+    } const cases[] = {{0, "9e9"}, {1, "1.4.5"}, {2, "7e2"}, {4, "0x10"}, {13, "6e3"}, {14, "5,8"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "box " << c.box << " \"" << c.text << '"');
+        QV09G& g = screen();
+        TeachServices::unlock(g);
+        g.Label2.click(30);
+        for (int i : {2, 3}) TeachServices::enter(g, i, QStringLiteral("700"));
+        TeachServices::enter(g, 13, QStringLiteral("6000"));
+        TeachServices::enter(g, 14, QStringLiteral("5800"));
+        TeachServices::enter(g, c.box, QString::fromLatin1(c.text));
+        ASSERT_EQ(g.Text1[c.box].text(), QString::fromLatin1(c.text));  // no length rule stops it
+        s.wm.recordedAlerts().clear();
+        g.Command1.click(11);
+        EXPECT_TRUE(s.alerts().lastText().contains(QString::fromLatin1(c.text))) << s.alerts().lastText().toStdString();
+        EXPECT_EQ(s.positionField(2, 1), "011111");  // nothing written
+        EXPECT_EQ(s.field(66, 2042), "");
+        EXPECT_TRUE(g.Command1[11].enabled());  // not locked as after a good run
+        EXPECT_EQ(g.reloadOnEnd, 0);
+        EXPECT_EQ(g.loadingValues, 0);
+        g.Command1.click(0);
+    }
+}
+
+// A number that fits no whole number of steps, or no position record, is
+// refused with a message; nothing is moved or written (it is not taken as 0,
+// which would be a home run or a position at 0). Boxes are not checked while
+// the gantry runs, so such a number can stand in a box.
+TEST_F(TeachScreenTest, AnOutOfRangeWholeNumberMovesAndWritesNothing) {
+    s.write(66, 1, "001234");
+    QV09G& g = screen();
+    TeachServices::unlock(g);
+    g.Label3.click(0);
+    auto overlong = [&](int box, const char* text) {
+        t.gantrySequence[1] = 5;
+        TeachServices::enter(g, box, QString::fromLatin1(text));
+        t.gantrySequence[1] = 0;
+        ASSERT_EQ(g.Text1[box].text(), QString::fromLatin1(text));
+        s.wm.recordedAlerts().clear();
+    };
+    auto told = [&] { return !s.alerts().lastText().isEmpty(); };
+
+    // Saves: the position and the Z of all.
+    overlong(20, "99999999999");
+    g.Command1.click(10);
+    EXPECT_TRUE(told());
+    EXPECT_EQ(s.positionField(1, 1), "001234");
+    EXPECT_EQ(s.positionField(1, 2), "");
+    EXPECT_EQ(g.reloadOnEnd, 0);
+    overlong(20, "12345678");  // a whole number, but 8 characters read back as 1234567
+    g.Command1.click(10);
+    EXPECT_TRUE(told());
+    EXPECT_EQ(s.positionField(1, 1), "001234");
+    overlong(20, "9999999");  // the largest the record holds
+    g.Command1.click(10);
+    EXPECT_EQ(s.positionField(1, 1), "9999999");
+    const QByteArray z1 = s.positionField(2, 3);
+    overlong(13, "1e9");      // the leading number: 1, below 500, nothing written, no word
+    g.Command1.click(17);
+    EXPECT_FALSE(told());
+    EXPECT_EQ(s.positionField(2, 3), z1);
+    overlong(13, "88888888");
+    g.Command1.click(17);
+    EXPECT_TRUE(told());
+    EXPECT_EQ(s.positionField(2, 3), z1);
+    EXPECT_TRUE(g.Command1[17].enabled());
+
+    // Moves: a trial of the travel height, a coordinate step, a Z button.
+    overlong(12, "99999999999");
+    g.Label2.click(17);
+    EXPECT_TRUE(told());
+    EXPECT_EQ(t.unitCell(unit::kZ, unit::kState), 0);
+    s.wm.recordedAlerts().clear();
+    g.Command1.click(33);
+    EXPECT_TRUE(told());
+    EXPECT_EQ(t.unitCell(unit::kZ, unit::kState), 0);
+    overlong(21, "-99999999999");
+    g.Label2.click(21);
+    g.Label5.click(6);
+    g.Command1.click(13);
+    EXPECT_TRUE(told());
+    EXPECT_EQ(t.unitCell(unit::kY, unit::kState), 0);
+    EXPECT_EQ(g.Text1[21].text(), "-99999999999");
+    overlong(10, "5000000000");  // the back-off distance
+    g.jogStep = 0;               // with a step picked, the button goes to the step instead
+    g.Command1.click(35);
+    EXPECT_TRUE(told());
+    EXPECT_EQ(t.unitCell(unit::kY, unit::kState), 0);
+    // In range, the same buttons move.
+    overlong(12, "1500");
+    g.Command1.click(33);
+    EXPECT_FALSE(told());
+    EXPECT_EQ(t.unitCell(unit::kZ, unit::kTarget), 1500);
+}
+
 TEST_F(TeachScreenTest, UnitButtonsWaitForTheHandAndSendItHomeWhenItIsDown) {
     QV09G& g = screen();
     t.unitCell(5, unit::kBusy) = 1;

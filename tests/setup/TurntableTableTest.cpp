@@ -150,6 +150,20 @@ TEST_F(TurntableTable, TheBenchRefusesAStationThatHasADosePosted) {
     EXPECT_EQ(g.Label2[1].backColor(), Colour(9));
 }
 
+// A box whose number fits no whole number of steps turns nothing: taken as
+// 0 it would home the turntable.
+TEST_F(TurntableTable, ABoxBeyondAWholeNumberOfStepsTurnsNothing) {
+    QV09B& g = screen();
+    takeRequests();
+    g.Text1[1].setText(QStringLiteral("99999999999"));  // never focused, so never checked
+    g.Label2.click(1);
+    EXPECT_EQ(tables.unitCell(1, unit::kState), 0);
+    EXPECT_TRUE(alerts().lastText().contains(QStringLiteral("99999999999"))) << alerts().lastText().toStdString();
+    g.Text1[1].setText(QStringLiteral("1500"));
+    g.Label2.click(1);
+    EXPECT_EQ(tables.unitCell(1, unit::kTarget), 1500);
+}
+
 TEST_F(TurntableTable, TimerShowsTheBenchPauseWordsAndEndStopsThePoll) {
     QV09B& g = screen();
     tables.balanceCell(2, balance::kReading) = 12.345f;

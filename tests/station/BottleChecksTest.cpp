@@ -235,7 +235,8 @@ TEST_F(WeighInTest, ARefillOfMoreThan100gMovesTheDayBackAndStampsTheTime) {
         {"no day", "0150.00", 700.0f, "0150.00      28     ", true},
         {"blank weigh-back", "             1000000", 420.0f, "             0900000", true},
         {"malformed weigh-back", "abcdefg      1000000", 420.0f, "abcdefg      1000000", false},
-        {"weigh-back beyond a float", "-1e39        1000000", 420.0f, "-1e39        1000000", false},
+        // No exponent is read: -1 g, a gain of 121 g.
+        {"weigh-back with an exponent", "-1e39        1000000", 420.0f, "-1e39        0900000", true},
     };
     for (const Case& c : cases) {
         state.channelWeights[1] = -99;

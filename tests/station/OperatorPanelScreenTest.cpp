@@ -53,12 +53,20 @@ TEST_F(PanelScreen, KeySequencesInTheBottleBoxes) {
     press(key::Enter, QChar(key::Enter));
     EXPECT_EQ(focusedBox(), 0);
 
-    // An overlong entry is removed with a message; the channel keeps its bottle.
+    // An overlong entry is removed without a message; the channel keeps its bottle.
+    wm.recordedAlerts().clear();
     e().Text1.type(0, QStringLiteral("4444"));
     e().Text1[1].setFocus();
     EXPECT_EQ(e().Text1[0].text(), QString());
     EXPECT_EQ(e().state.channelBottle[1], 12);
-    EXPECT_FALSE(wm.recordedAlerts().lastText().isEmpty());
+    // 0 and a number beyond the highest bottle leave a problem-list box empty, without a message.
+    for (const char* typed : {"0", "999"}) {
+        e().Text1[5].setFocus();
+        e().Text1[5].takeEditedText(QString::fromLatin1(typed), 1);
+        e().Text1[6].setFocus();
+        EXPECT_EQ(e().Text1[5].text(), QString()) << typed;
+    }
+    EXPECT_TRUE(wm.recordedAlerts().shown().empty()) << wm.recordedAlerts().lastText().toStdString();
 
     // A pasted problem-list entry starts the countdown.
     e().Text1[5].setFocus();

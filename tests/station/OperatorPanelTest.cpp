@@ -435,30 +435,39 @@ TEST_F(Panel, RangeLabelsSwitchSideSupervisionOrSendTheDeleteModeTo) {
     EXPECT_EQ(s.queueOrder[0], 0);
 }
 
-TEST_F(Panel, BottleBoxEntries) {
+// A refused entry is emptied without a message: 0 in a problem-list box is
+// how a blocked bottle is cleared. The head boxes keep their range guard (the
+// bottle indexes the position tables): a refused entry leaves the channel's
+// bottle as it was.
+TEST_F(Panel, BottleBoxEntriesAreTakenOrEmptiedSilently) {
     struct Case {
         int box;
         const char* text;
         int16_t bottleAfter;  // channel's bottle (head boxes)
         const char* boxAfter;
-        bool told, timer;
+        bool refused, timer;
     } const cases[] = {
         {0, "12", 12, "12", false, false},
         {1, " 7 ", 7, " 7 ", false, false},
         {2, "0", 0, "0", false, false},     // removes the channel's bottle
         {3, "", 0, "", false, false},
         {0, "abc", 0, "abc", false, false}, // non-numeric reads as 0
+        {1, "180", 180, "180", false, false},
         {1, "1234", 5, "", true, false},    // too long: emptied, the channel keeps its bottle
         {2, "-5", 5, "", true, false},      // not a bottle
         {3, "999", 5, "", true, false},     // beyond the highest bottle
+        {0, "181", 5, "", true, false},
+        {1, "1e3", 1, "1e3", false, false}, // the leading number only
         {4, "88", 5, "88", false, true},
         {27, "180", 5, "180", false, true},
         {28, "1", 5, "1", false, true},
-        {5, "0", 5, "", true, false},
+        {5, "0", 5, "", true, false},       // clears a blocked bottle
         {6, "181", 5, "", true, false},
         {7, "x", 5, "", true, false},
         {8, "", 5, "", false, false},
         {9, "12345", 5, "", true, false},
+        {10, "1000", 5, "", true, false},
+        {11, "-1", 5, "", true, false},
     };
     for (const Case& c : cases) {
         for (int ch = 1; ch <= 4; ++ch) {
@@ -475,12 +484,26 @@ TEST_F(Panel, BottleBoxEntries) {
         EXPECT_EQ(view.boxes[size_t(c.box)], QString::fromLatin1(c.boxAfter)) << c.box << " " << c.text;
         if (c.box <= 3) {
             EXPECT_EQ(s.channelBottle[c.box + 1], c.bottleAfter) << c.text;
-            EXPECT_EQ(s.channelLastBottle[c.box + 1], c.told ? 5 : 0) << c.text;
+            EXPECT_EQ(s.channelLastBottle[c.box + 1], c.refused ? 5 : 0) << c.text;
         }
-        EXPECT_EQ(!view.told.empty(), c.told) << c.box << " " << c.text;
+        EXPECT_TRUE(view.told.empty()) << c.box << " " << c.text;
         EXPECT_EQ(view.problemTimer, c.timer ? 30 : 0) << c.text;
         EXPECT_EQ(s.alarmCountdownStart, c.timer ? 0 : 77) << c.text;
     }
+}
+
+// The guard holds below a highest bottle number beyond the position tables.
+TEST_F(Panel, AHeadBoxNeverTakesABottleBeyondThePositionTables) {
+    s.bottleLimits[1] = 999;
+    s.channelBottle[1] = 5;
+    view.boxes[0] = QStringLiteral("191");
+    panel.Text1_LostFocus(0);
+    EXPECT_EQ(view.boxes[0], QString());
+    EXPECT_EQ(s.channelBottle[1], 5);
+    view.boxes[0] = QStringLiteral("190");
+    panel.Text1_LostFocus(0);
+    EXPECT_EQ(s.channelBottle[1], 190);
+    EXPECT_TRUE(view.told.empty());
 }
 
 TEST_F(Panel, BoxFocusAndKeys) {

@@ -104,11 +104,22 @@ TEST_F(SettingsLoader, MalformedRecordsStillYieldTheDefaults) {
     put(kGeneralFile, general::kDispensedKinds, "   ");
     for (int u = 1; u <= 6; ++u) put(kStepperFile, stepperRecord(u, kStepHomeOffset), "999999");  // past 16 bits
     for (int r = 1; r <= 160; ++r) put(kValveFile, r, "x1.5");
-    for (int r = 1; r <= 60; ++r) put(kBalanceFile, r, "1e999");  // not a finite number
+    for (int r = 1; r <= 60; ++r) put(kBalanceFile, r, "e999");  // an exponent alone: no number
     put(kBalanceFile, balanceRecord(1, kBalLossSign), "");
     put(kPositionFile, positionRecord(7, kPosZ1), "9999999");
     load();
     expectFreshInstallDefaults(t);
+}
+
+// An exponent is not part of a stored number: "1e999" reads 1, a finite
+// value within the limits, not a number beyond every float.
+TEST_F(SettingsLoader, AnExponentInARecordIsNotRead) {
+    for (int r : {kBalSampleInterval, kBalCalibration, kBalDecimals, kBalTolerance}) put(kBalanceFile, balanceRecord(2, r), "1e999");
+    load();
+    EXPECT_FLOAT_EQ(t.balanceCell(2, balance::kInterval), 1.0f);
+    EXPECT_FLOAT_EQ(t.balanceCell(2, balance::kCalibration), 1.0f);
+    EXPECT_EQ(t.balanceFormats[2], QByteArray("######0.0"));
+    EXPECT_FLOAT_EQ(t.balanceCell(2, balance::kTolerance), 0.03f);
 }
 
 TEST_F(SettingsLoader, OptionStringChoosesUnitsAndHands) {
