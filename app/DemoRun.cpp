@@ -39,6 +39,7 @@ QV09E& DemoRun::start() {
     screen_ = std::make_unique<QV09E>(windows_, MainScreenServices{tables, store, clock, yielder, launcher, controller});
     screen_->show();
     units->setProfile(profileOfOptionString(tables.optionString));
+    calibrateSimulatedWaterValves(*turntables, tables);
     gantry = layOutSimulatedGantry(simulator, units, dosing.liquid, tables, store.ingredients, demo.bottleGrams);
     return *screen_;
 }

@@ -35,6 +35,26 @@ std::shared_ptr<TurntableModel> addSimulatedTurntables(PlcSimulator& sim, std::s
     return table;
 }
 
+void calibrateSimulatedWaterValves(TurntableModel& turntables, const MachineTables& t) {
+    for (int s = 1; s <= 2; ++s) {
+        const int row = (8 + s - 1) * 6;
+        const double seconds = t.valveCalibration[row + 1], grams = t.valveCalibration[row + 2];
+        const double flow = grams / seconds;
+        if (!(std::isfinite(flow) && flow > 0)) {
+            qCWarning(lcApp) << "simulator: water valve" << 8 + s << "keeps" << turntables.waterFlow(s)
+                             << "g/s: its calibration gives none";
+            continue;
+        }
+        turntables.setWaterFlow(s, flow);
+        qCInfo(lcApp) << "simulator: water valve" << 8 + s << "pours" << flow << "g/s";
+    }
+}
+
+double simulatedBottleFlow(const MachineTables& t, int bottle) {
+    const double flow = bottle >= 1 && bottle <= 190 ? double(t.bottleCalGrams[bottle]) / t.bottleCalSeconds[bottle] : 0.0;
+    return std::isfinite(flow) && flow > 0 ? flow : SimBottle{}.flowGramsPerSecond;
+}
+
 std::unique_ptr<GantryModel> layOutSimulatedGantry(PlcSimulator& sim, std::shared_ptr<UnitModel> units,
                                                    std::shared_ptr<LiquidModel> liquid, const MachineTables& t,
                                                    IngredientDatabase& ingredients, double bottleGrams) {
@@ -67,6 +87,7 @@ std::unique_ptr<GantryModel> layOutSimulatedGantry(PlcSimulator& sim, std::share
         SimBottle bottle;
         bottle.number = b;
         bottle.contentGrams = bottleGrams;
+        bottle.flowGramsPerSecond = simulatedBottleFlow(t, b);
         gantry->putBottle(b, bottle);
         ++bottles;
     }

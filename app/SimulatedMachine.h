@@ -19,10 +19,18 @@ struct MachineTables;
 std::shared_ptr<TurntableModel> addSimulatedTurntables(PlcSimulator& sim, std::shared_ptr<UnitModel> units,
                                                        std::shared_ptr<LiquidModel> liquid, const DemoMachine* demo);
 
+// The simulated valves' flows as the loaded settings calibrate them: each
+// station's water valve (valve 9 or 10: grams in seconds) and each bottle
+// in the rack (its own calibration), as the program times them. Called once
+// the controller has loaded its settings, before the bottles are laid out.
+void calibrateSimulatedWaterValves(TurntableModel& turntables, const MachineTables& tables);
+double simulatedBottleFlow(const MachineTables& tables, int bottle);
+
 // The simulator's gantry laid out as the loaded settings teach the machine:
 // every taught place, the hands' approach, offset and travel height, and a
 // bottle in the rack place of every bottle the ingredient database or the
-// water-bottle groups name, each holding `bottleGrams` of solution. Called
+// water-bottle groups name, each holding `bottleGrams` of solution and
+// running at its calibrated flow. Called
 // once the controller has loaded its settings.
 std::unique_ptr<GantryModel> layOutSimulatedGantry(PlcSimulator& sim, std::shared_ptr<UnitModel> units,
                                                    std::shared_ptr<LiquidModel> liquid, const MachineTables& tables,

@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
         // Destroyed in reverse: the controller before its port, the port before the simulator.
         std::unique_ptr<qv::PlcSimulator> simulator;
         std::shared_ptr<qv::UnitModel> simulatedUnits;
+        std::shared_ptr<qv::TurntableModel> simulatedTurntables;
         qv::SimDosing simulatedDosing;
         // Listens to the units: it goes after everything that may still move them.
         std::unique_ptr<qv::GantryModel> simulatedGantry;
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
             simulatedUnits = std::make_shared<qv::UnitModel>(qv::profileOfOptionString("0111111110"));
             simulator->addModel(simulatedUnits);
             simulatedDosing = qv::addDosingModels(*simulator);
-            qv::addSimulatedTurntables(*simulator, simulatedUnits, simulatedDosing.liquid, demo ? &*demo : nullptr);
+            simulatedTurntables =
+                qv::addSimulatedTurntables(*simulator, simulatedUnits, simulatedDosing.liquid, demo ? &*demo : nullptr);
             port = std::make_unique<qv::InProcessSerialPort>(*simulator, timebase);
         } else {
             port = std::make_unique<qv::QtSerialPort>(config);
@@ -181,7 +183,8 @@ int main(int argc, char** argv) {
         // The simulated machine takes the build the settings name.
         if (simulatedUnits) {
             simulatedUnits->setProfile(qv::profileOfOptionString(tables.optionString));
-            // Its gantry and rack as the settings teach them.
+            // Its valves as the settings calibrate them, its gantry and rack as they teach them.
+            qv::calibrateSimulatedWaterValves(*simulatedTurntables, tables);
             simulatedGantry = qv::layOutSimulatedGantry(*simulator, simulatedUnits, simulatedDosing.liquid, tables,
                                                         store.ingredients, demo ? demo->bottleGrams : 500.0);
         }

@@ -64,7 +64,7 @@ void WeightTest::post(int c) {
     R(dose::kDispensed) = 0;
     R(dose::kFlag) = 1;
     posted_[c] = 1;
-    postedAt_[c] = R(dose::kStartTime);
+    for (size_t i = 0; i < std::size(kMarkCells); ++i) postedMark_[size_t(c)][i] = R(kMarkCells[i]);
     view_.showDosingDialog(int16_t(c));
     resetBalanceReadings(t_, c);
     moveTo(c, ChannelTest::kDosePosted);
@@ -89,8 +89,10 @@ void WeightTest::afterPost(int c) {
 
 bool WeightTest::ownDose(int c) const {
     if (c < 1 || c > testpanel::kChannels || posted_[c] == 0) return false;
-    const int base = rowBase(c, dose::kRowLength);
-    return t_.dosingRequests[base + dose::kFlag] > 0 && t_.dosingRequests[base + dose::kStartTime] == postedAt_[c];
+    if (!(t_.doseCell(c, dose::kFlag) > 0)) return false;
+    for (size_t i = 0; i < std::size(kMarkCells); ++i)
+        if (t_.doseCell(c, kMarkCells[i]) != postedMark_[size_t(c)][i]) return false;
+    return true;
 }
 
 bool WeightTest::DSccbt2(int c) {

@@ -2,7 +2,11 @@
 
 #include "setup/ChannelTest.h"
 
+#include "store/MachineTables.h"
+
+#include <array>
 #include <cstdint>
+#include <iterator>
 
 namespace qv {
 
@@ -56,9 +60,14 @@ private:
 
     AnomalyLog& anomalies_;
     const int16_t& continuous_;
-    // Per channel: whether the test posted the row's dose, and its start time.
+    // Per channel: whether the test posted the row's dose, and the cells of
+    // it that the dosing controller never writes (valve, time limit, target,
+    // tolerance, bottle, balance), which tell the dose as the panel's. The
+    // start time is no mark: the controller resets it at the first shot.
+    static constexpr int kMarkCells[] = {dose::kValve, dose::kTimeLimit, dose::kTarget,
+                                         dose::kTolerance, dose::kBottle, dose::kBalance};
     Cells<int16_t, testpanel::kChannels> posted_;
-    Cells<float, testpanel::kChannels> postedAt_;
+    std::array<std::array<float, std::size(kMarkCells)>, testpanel::kChannels + 1> postedMark_{};
 };
 
 }  // namespace qv

@@ -191,6 +191,19 @@ void LiquidModel::openValve(int hn, double seconds) {
     h.shots.push_back(shot);
 }
 
+void LiquidModel::closeValve(int hn) {
+    Head& h = head_(hn);
+    if (nowNs_ >= h.valveEndNs) return;
+    for (Shot& shot : h.shots) {
+        const double s = std::max(double(nowNs_ - shot.startNs) / 1e9, 0.0);
+        if (s < shot.openSeconds) {
+            shot.openSeconds = s;
+            shotLog_[shot.logIndex].openSeconds = s;
+        }
+    }
+    h.valveEndNs = nowNs_;
+}
+
 void LiquidModel::onWrite(PlcSimulator& sim, int firstRegister, const std::vector<int32_t>& values) {
     sim_ = &sim;
     advanceTo(sim.nowNs());
@@ -202,6 +215,7 @@ void LiquidModel::onWrite(PlcSimulator& sim, int firstRegister, const std::vecto
         const double seconds = std::max<int32_t>(values[k], 0) * secondsPerUnit(output);
         lastOnTime_[size_t(output)] = seconds;
         if (const int h = headOfOutput(output); h && seconds > 0) openValve(h, seconds);
+        else if (h) closeValve(h);
     }
 }
 

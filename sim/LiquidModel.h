@@ -29,7 +29,7 @@ struct SimShotRecord {
     int bottle = 0;   // 0: no bottle on the head (nothing runs)
     int cupSlot = 0;  // 0: no cup under the head
     qint64 startNs = 0;
-    double openSeconds = 0;
+    double openSeconds = 0;  // as asked, or as long as it ran before a close word
     double gramsOut = 0;
     double gramsIn = 0;
 };
@@ -38,7 +38,8 @@ struct SimShotRecord {
 struct SimCup {
     int slot = 0;
     double tareGrams = 60;
-    double liquidGrams = 0;
+    double liquidGrams = 0;  // all liquid in the cup, water included
+    double waterGrams = 0;   // of that, from the station's water valve
 };
 
 // The four dosing heads: the bottle standing on each, the cup under it, and
@@ -49,7 +50,8 @@ struct SimCup {
 // the bottle at its flow rate from the valve's dead time to the end of the
 // on-time, plus a drip that reaches the cup after the valve has closed. A
 // bottle runs empty. The head's balance weighs either the cup (gain) or the
-// bottle (loss). Every other output's last on-time is kept for tests.
+// bottle (loss). An on-time of 0 closes a running valve (what ran so far
+// stays). Every other output's last on-time is kept for tests.
 class LiquidModel final : public SimModel {
 public:
     static constexpr int kHeads = 4;
@@ -131,6 +133,7 @@ private:
     void advanceTo(qint64 nowNs);
     void advanceHead(int h, qint64 nowNs);
     void openValve(int h, double seconds);
+    void closeValve(int h);
 
     std::array<Head, kHeads + 1> heads_{};
     std::array<double, kOutputs + 1> lastOnTime_{};

@@ -1,5 +1,6 @@
 #include "station/OperatorCommands.h"
 
+#include "machine/MachineCycle.h"
 #include "platform/Clock.h"
 #include "platform/Launch.h"
 #include "platform/Logging.h"
@@ -196,6 +197,7 @@ void OperatorCommands::stop(int s) {
     view_.setEnabled(A::Command1, stopButton(s), false);
     runCell(s, 1) = 0;
     t_.plcAuxMailbox[s] = 0;
+    if (calls.stopValves) calls.stopValves(int16_t(s));
     if (postedDose(s)) {
         // The start stays barred until the posted doses are booked, so that
         // a restart never doses a line a second time.
@@ -305,6 +307,12 @@ bool OperatorCommands::turntableMayMove(int s) {
         // A paused station may still be dosing: its cup stays under the head.
         view_.tell(text(kMsgStationDosing, "A dose of this station is running: the turntable does not move."));
         return false;
+    }
+    for (int out : {s == 1 ? 1 : 5, s == 1 ? 2 : 6, 8 + s}) {
+        if (t_.outputTimers[out] != 0 || t_.outputTimers[MachineCycle::kOutputs + out] > 0) {
+            view_.tell(text(kMsgValveOpen, "A valve of this station is open: the turntable does not move."));
+            return false;
+        }
     }
     return needLink();
 }

@@ -29,6 +29,8 @@ struct OperatorCommandCalls {
     // Station sequencer: a dose of station s posted before a stop and not
     // booked yet; without it a station's dosing request rows are asked.
     std::function<bool(int16_t)> hasPostedDose;
+    // The stop's close of the station's open water and flush valves.
+    std::function<void(int16_t)> stopValves;
     // Station sequencer: stationDoseIssued(s) = 0 at a start.
     std::function<void(int16_t)> clearDoseIssued;
     // Screens of other subsystems by form name: whether one is there, and
@@ -52,6 +54,7 @@ public:
     static constexpr int16_t kMsgNoLink = 2768;
     static constexpr int16_t kMsgEntryNotStarted = 2769;
     static constexpr int16_t kMsgStopWaits = 2770;
+    static constexpr int16_t kMsgValveOpen = 2771;
 
     static const QString kRecipeEntryProgram;
 

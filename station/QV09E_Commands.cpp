@@ -39,7 +39,10 @@ void QV09E::setUpCommands() {
     c.prints1del = [this] { prints1del(); };
     c.raiseQueuePanel = [this] { raiseQueuePanel(); };
     // A stand-in sequencer (tests) has no doses of its own.
-    c.hasPostedDose = [this](int16_t s) { return !later.DDCCWC && sequencer(s).hasPostedDose(); };
+    c.hasPostedDose = [this](int16_t s) { return !later.DDCCWC && sequencer(s).stopPending(); };
+    c.stopValves = [this](int16_t s) {
+        if (!later.DDCCWC) sequencer(s).stopValves();
+    };
     c.clearDoseIssued = [this](int16_t s) { state.stationDoseIssued[s] = 0; };
     c.screenAvailable = [this](const QString& name) { return later.screenAvailable && later.screenAvailable(name); };
     c.showScreen = [this](const QString& name) {

@@ -79,6 +79,7 @@ void QV09E::bookStoppedDose(int station) {
     if (later.DDCCWC) return;
     step("booking of a stopped station's dose", [&] {
         StationSequencer& s = sequencer(station);
+        s.settleStoppedValves();
         if (s.hasPostedDose()) s.bookPostedDose();
     });
 }

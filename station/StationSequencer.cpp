@@ -93,9 +93,20 @@ void StationSequencer::DDCCWC() {
         return;
     }
 
+    // The water of a valve that the stop closed is booked before anything else.
+    if (!settleStoppedValves()) return;
+
     auto is = [&](float v) { return cell(1) == v && elapsed > kStepSeconds; };
+    // The turntable never turns under an open valve: a move waits until the
+    // station's valves have closed, and a step time more for the drip.
+    auto mayTurn = [&] {
+        if (valvesIdle()) return true;
+        cell(2) = now();
+        return false;
+    };
 
     if (is(1)) {
+        if (!mayTurn()) return;
         for (int c = 1; c <= 4; ++c) st_.channelSeenBottle[c] = 0;
         int32_t home = 0;
         int16_t result = 0;
@@ -107,8 +118,14 @@ void StationSequencer::DDCCWC() {
     if (is(3)) return state3();
     if (is(4) && state4()) return;
     if (is(5) && state5()) return;
-    if (is(55)) return state55();
-    if (is(7)) return state7();
+    if (is(55)) {
+        if (cell(18) == 0 && !mayTurn()) return;
+        return state55();
+    }
+    if (is(7)) {
+        if (!mayTurn()) return;
+        return state7();
+    }
     if (is(8)) return state8();
     if (is(10)) return state10();
     if (is(11) && state11()) return;
@@ -133,6 +150,11 @@ bool StationSequencer::state2() {
         const int out = channelValve(flushing);
         const bool done = !(out >= 1 && out <= 13) || t_.outputTimers[out] <= 0;
         if (done && !weighInAfterFlush(flushing)) flushing = 999;
+        cell(2) = now();
+        return true;
+    }
+    // A pass may start with a flush, which turns the table.
+    if (!valvesIdle()) {
         cell(2) = now();
         return true;
     }
@@ -454,7 +476,7 @@ void StationSequencer::state8() {
     // Added to what the slot has, so water given earlier is not forgotten.
     st_.slotWaterDosed[slot] += cell(7);
     const float seconds = cell(7) / flow;
-    t_.outputTimers[waterValve_] = seconds;
+    openWater(slot, cell(7), seconds);
     cell(7) = seconds;
     view_.setBackColor(L::Label18, 23 + s_, 12);
     setState(10, true);

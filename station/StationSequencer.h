@@ -101,6 +101,20 @@ public:
     // while the station stands stopped).
     void bookPostedDose();
 
+    // The stop command: closes the station's water valve and a flush valve
+    // that are open (the close words go out on the machine cycle's next
+    // tick); a dose posted on a head runs on and is booked as before.
+    void stopValves();
+    // Books the water of a valve that a stop closed as what flowed, once the
+    // close word went out; false while it has not.
+    bool settleStoppedValves();
+    // Something of a stop is still to be booked: a posted dose or the water
+    // of a closed valve.
+    bool stopPending() const { return hasPostedDose() || closing_.pending; }
+    // No valve of the station (its heads', its water valve) is open or in
+    // its closing margin: the turntable may turn.
+    bool valvesIdle() const;
+
     // The pick order of the run: occupied cup slots within the station.
     std::vector<int> pickOrder() const;
 
@@ -169,6 +183,23 @@ private:
     static constexpr int kReweighPasses = 15;  // ~13 s for the balance to settle after a flush
     int16_t reweighChannel_ = 0;
     int reweighPasses_ = 0;
+
+    // The water valve's last opening, booked in full when it opened.
+    struct WaterOpening {
+        int slot = 0;        // 1..32, 0 = none
+        float grams = 0;     // booked
+        float seconds = 0;   // asked on-time
+    };
+    WaterOpening water_;
+    void openWater(int slot, float grams, float seconds);
+    // An opening that a stop closed, until its water is booked as flowed.
+    struct Closing {
+        bool pending = false;
+        WaterOpening opening;
+        float openedAt = 0;  // start time of the output, 0 = it had not gone out
+    };
+    Closing closing_;
+    bool waterOpeningRuns() const;
 };
 
 // The valve output of channel c: 1, 2, 5, 6.

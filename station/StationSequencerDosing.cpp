@@ -80,8 +80,8 @@ bool StationSequencer::state11() {
             float flow = 0;
             if (!waterFlow(flow)) return true;
             view_.setCaption(L::Label18, channelOffset_ + 4, pic(left, "##0.00"));
-            t_.outputTimers[waterValve_] = left / flow;
             st_.slotWaterDosed[ws] += left;
+            openWater(ws, left, left / flow);
         }
     }
 

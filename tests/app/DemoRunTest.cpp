@@ -185,6 +185,25 @@ TEST_F(DemoRunFromScreen, BothStationsDispenseTheirRecipeAndTheRackIsFullAgain) 
         const double cup = run.turntables->cupGrams(p.cupSlot + 1);
         EXPECT_GE(cup, dosed - lines * tolerance) << p.code;
         EXPECT_LE(cup, leadingValue(stored.totalBath) + 1) << p.code;
+        // The water the store record books is the water in the cup: through
+        // the valve (station 1) or from the water bottles (station 2).
+        const double water = run.turntables->cupWater(p.cupSlot + 1);
+        if (p.cupSlot < 16) {
+            EXPECT_NEAR(water, leadingValue(stored.water), 0.06) << p.code;
+            EXPECT_GT(water, 1.0) << p.code;
+        } else {
+            EXPECT_EQ(water, 0) << p.code;
+            EXPECT_NEAR(cup - dosed, leadingValue(stored.water), lines * tolerance + 0.05) << p.code;
+        }
+    }
+    for (int s = 1; s <= 2; ++s) EXPECT_EQ(run.turntables->waterSpilled(s), 0) << "station " << s;
+    // The demo calibrates both water valves, and the simulated ones pour at
+    // the flow the program times them by.
+    for (int v : {9, 10}) {
+        const float seconds = run.tables.valveCalibration[(v - 1) * 6 + 1], grams = run.tables.valveCalibration[(v - 1) * 6 + 2];
+        EXPECT_EQ(seconds, 10.0f) << "valve " << v;
+        EXPECT_EQ(grams, 80.0f) << "valve " << v;
+        EXPECT_DOUBLE_EQ(run.turntables->waterFlow(v - 8), double(grams) / seconds) << "valve " << v;
     }
     EXPECT_TRUE(bottlesHome()) << status();
     expectNothingSpilled();
@@ -214,6 +233,11 @@ TEST_F(DemoRunFromScreen, WithFailingExchangesNoLineIsDosedTwiceNorARecordWritte
         // A line dosed twice would overfill the bath.
         EXPECT_LE(run.turntables->cupGrams(p.cupSlot + 1), leadingValue(stored.totalBath) + 1) << p.code << "\n" << status();
         const auto it = archived.find(p.code);
+        // The valve's water is booked as it ran: in the store record once
+        // archived, in the job table until then.
+        const double bookedWater = it != archived.end() ? leadingValue(stored.water)
+                                                        : double(run.screen().state.slotWaterDosed[p.cupSlot + 1]);
+        if (p.cupSlot < 16) EXPECT_NEAR(run.turntables->cupWater(p.cupSlot + 1), bookedWater, 0.06) << p.code;
         if (it == archived.end()) continue;
         EXPECT_EQ(stored.historySerial.trimmed(), QByteArray("2603") + QByteArray::number(it->second.record)) << p.code;
         for (int n = 0; n < WeighResultsRecord::kLines; ++n) {

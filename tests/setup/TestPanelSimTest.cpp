@@ -83,6 +83,42 @@ TEST_F(TestPanelOnTheMachine, WeightTestShowsWhatEachDoseDispensed) {
     EXPECT_EQ(p.channelTest[1].active, 0);
 }
 
+// Cancel of the weight test stops its dose wherever it is: the controller
+// has rewritten the row's start time at the first shot, and the dose is
+// still the panel's. A valve already open keeps its time; no opening follows.
+TEST_F(TestPanelOnTheMachine, CancelStopsTheWeightTestsDoseAtAnyShot) {
+    struct Moment {
+        const char* name;
+        bool valveOpen;  // cancel while the first shot runs, or between shots
+    };
+    for (const Moment& at : {Moment{"during the first shot", true}, Moment{"between shots", false}}) {
+        SCOPED_TRACE(at.name);
+        p.Label1.click(QV09A7::kWeightTest);
+        p.Label5.click(31);  // 10 g: several shots
+        p.Label1.click(0);   // channel 1
+        ASSERT_TRUE(runUntil(p.Timer1, [&] { return p.channelTest[1].state == ChannelTest::kDosePosted; }, 20));
+        const float postedAt = m.R(1, dose::kStartTime);
+        const int before = m.sim.liquid->openings(1);
+        const double cupAtStart = m.cupGrams(1);
+        auto valveOpen = [&] { return m.sim.liquid->valveOpen(1, m.plc.nowNs()); };
+        ASSERT_TRUE(runUntil(p.Timer1, [&] {
+            const bool shot = m.sim.liquid->openings(1) == before + 1;
+            return at.valveOpen ? shot && valveOpen() : shot && !valveOpen() && m.t.outputTimers[13 + 1] == 0;
+        }, 30));
+        EXPECT_NE(m.R(1, dose::kStartTime), postedAt);  // what used to hide the panel's own dose
+        p.Command1.click(2);
+        EXPECT_EQ(m.R(1, dose::kFlag), 0.0f);
+        EXPECT_EQ(p.channelTest[1].active, 0);
+        EXPECT_FALSE(p.Notice[QV09A7::kRefusal].caption().contains(QStringLiteral("not the panel's")));
+        ASSERT_TRUE(runUntil(p.Timer1, [&] { return !valveOpen(); }, 5));
+        const double cup = m.cupGrams(1);
+        ASSERT_FALSE(runUntil(p.Timer1, [&] { return m.sim.liquid->openings(1) > before + 1; }, 20));
+        EXPECT_NEAR(m.cupGrams(1), cup, 0.011);  // at most the drip
+        EXPECT_LT(m.cupGrams(1) - cupAtStart, 9.0);  // one shot of the 10 g
+        EXPECT_EQ(m.R(1, dose::kResult), code::kPending);  // cancelled, not ended by the controller
+    }
+}
+
 TEST_F(TestPanelOnTheMachine, ADoseThatEndsInAnAnomalyIsJudgedAndRecorded) {
     m.sim.liquid->setFlowFault(3, LiquidModel::FlowFault::NoFlow);
     p.Label1.click(QV09A7::kWeightTest);

@@ -70,6 +70,7 @@ TEST_P(SequencerEndToEnd, DosesARecipeIntoItsCupAndEndsTheRun) {
     // The valve water: remaining / flow, all of it in the cup.
     EXPECT_NEAR(table->lastWaterSeconds(s), water / kFlow, 0.01);
     EXPECT_NEAR(table->cupGrams(cupSlot), booked + water, 0.1);
+    EXPECT_NEAR(table->cupWater(cupSlot), archive.water[cupSlot], 0.06);
     EXPECT_EQ(table->waterSpilled(s), 0);
     for (int k = 1; k <= 32; ++k) {
         if (k != cupSlot) EXPECT_EQ(table->cupGrams(k), 0) << "cup " << k;

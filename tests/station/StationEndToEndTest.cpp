@@ -193,6 +193,7 @@ protected:
                 if (key.first == slot) EXPECT_TRUE(bottles.count(key.second)) << "bottle " << key.second << " ran into cup " << slot;
             }
             EXPECT_NEAR(table->cupGrams(slot), booked + archive.water[slot], 0.1) << "cup " << slot;
+            EXPECT_NEAR(table->cupWater(slot), archive.water[slot], 0.06) << "cup " << slot;
             EXPECT_GT(archive.water[slot], 20.0f) << "cup " << slot;
         }
         for (int s = 1; s <= 2; ++s) EXPECT_EQ(table->waterSpilled(s), 0) << "station " << s;

@@ -97,6 +97,9 @@ struct StationMachine {
             tables.valveCalibration[(v - 1) * 6 + 4] = 0.03f + 0.01f / kFlow;
             tables.valveCalibration[(v - 1) * 6 + 5] = 1.0f;
         }
+        // The simulated water valves pour at the flow the program times them by.
+        for (int s = 1; s <= 2; ++s)
+            table->setWaterFlow(s, double(tables.valveCalibration[(8 + s - 1) * 6 + 2]) / tables.valveCalibration[(8 + s - 1) * 6 + 1]);
         for (int p = 1; p <= 190; ++p) {
             tables.bottleCalSeconds[p] = 10;
             tables.bottleCalGrams[p] = 58.0f;
