@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<qv::SerialPort> port;
         if (simulated) {
             simulator = std::make_unique<qv::PlcSimulator>();
+            qv::applyConfiguredFaults(*simulator, config);
             simulatedUnits = std::make_shared<qv::UnitModel>(qv::profileOfOptionString("0111111110"));
             simulator->addModel(simulatedUnits);
             simulatedDosing = qv::addDosingModels(*simulator);
