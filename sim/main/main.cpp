@@ -95,12 +95,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("%s\n", qPrintable(pty.devicePath()));
-    std::fflush(stdout);
-
+    // A caller that waits for the device line may stop us at once after it.
     server = &pty;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::printf("%s\n", qPrintable(pty.devicePath()));
+    std::fflush(stdout);
     pty.serve();
     server = nullptr;
     if (parser.isSet(link)) QFile::remove(parser.value(link));
