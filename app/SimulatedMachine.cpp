@@ -1,14 +1,20 @@
 #include "app/SimulatedMachine.h"
 
+#include "platform/Clock.h"
+#include "platform/Config.h"
+#include "platform/DataRoot.h"
 #include "platform/Logging.h"
 #include "sim/GantryModel.h"
 #include "sim/LiquidModel.h"
+#include "sim/MachineProfile.h"
 #include "sim/PlcSimulator.h"
+#include "sim/RandomFaults.h"
 #include "sim/TurntableModel.h"
 #include "sim/UnitModel.h"
 #include "store/DemoInstall.h"
 #include "store/IngredientDatabase.h"
 #include "store/MachineTables.h"
+#include "store/Store.h"
 
 #include <cmath>
 #include <exception>
@@ -93,6 +99,40 @@ std::unique_ptr<GantryModel> layOutSimulatedGantry(PlcSimulator& sim, std::share
     }
     qCInfo(lcApp) << "simulator: gantry with" << places << "taught places and" << bottles << "bottles in the rack";
     return gantry;
+}
+
+SimulatedDemoMachine buildSimulatedDemoMachine(PlcSimulator& sim, const QString& demoSources, const QString& scratchRoot) {
+    const DataRoot root(scratchRoot);
+    SystemClock clock;
+    const Config noConfig;
+    Store store(root, clock, noConfig);
+    installDemoData(root, store, clock, demoSources);
+    const DemoMachine demo = readDemoMachine(demoSources);
+    MachineTables tables;
+    store.loadMachineSettings(tables);
+
+    SimulatedDemoMachine m;
+    m.units = std::make_shared<UnitModel>(profileOfOptionString(tables.optionString));
+    sim.addModel(m.units);
+    m.dosing = addDosingModels(sim);
+    m.turntables = addSimulatedTurntables(sim, m.units, m.dosing.liquid, &demo);
+    m.gantry = layOutSimulatedGantry(sim, m.units, m.dosing.liquid, tables, store.ingredients, demo.bottleGrams);
+    return m;
+}
+
+bool applyConfiguredFaults(PlcSimulator& sim, const Config& config) {
+    const QString rate = config.value(QStringLiteral("simulator/faultRate")).toString();
+    const QString seed = config.value(QStringLiteral("simulator/faultSeed")).toString();
+    QString why;
+    const std::optional<RandomFaultSetting> s = parseRandomFaults(rate, seed, &why);
+    if (!s) {
+        qCWarning(lcApp).noquote() << "simulator: configuration:" << why << "; no faults injected";
+        return false;
+    }
+    applyRandomFaults(sim, *s);
+    if (s->share > 0)
+        qCInfo(lcApp) << "simulator: a share of" << s->share << "of the exchanges fails, seed" << s->seed;
+    return s->share > 0;
 }
 
 }  // namespace qv

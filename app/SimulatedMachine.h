@@ -1,9 +1,13 @@
 #pragma once
 
+#include "sim/DosingModels.h"
+
+#include <QString>
 #include <memory>
 
 namespace qv {
 
+class Config;
 class GantryModel;
 class IngredientDatabase;
 class LiquidModel;
@@ -35,5 +39,23 @@ double simulatedBottleFlow(const MachineTables& tables, int bottle);
 std::unique_ptr<GantryModel> layOutSimulatedGantry(PlcSimulator& sim, std::shared_ptr<UnitModel> units,
                                                    std::shared_ptr<LiquidModel> liquid, const MachineTables& tables,
                                                    IngredientDatabase& ingredients, double bottleGrams);
+
+// The whole demo machine in `sim`, for a program without settings tables of
+// its own (qv09-sim --demo): the demo sources are installed on the scratch
+// data root `scratchRoot` (empty), their settings loaded, and the machine laid
+// out from them by the same steps as the program's built-in simulator.
+// Throws FileError when the sources cannot be read or installed.
+struct SimulatedDemoMachine {
+    std::shared_ptr<UnitModel> units;
+    SimDosing dosing;
+    std::shared_ptr<TurntableModel> turntables;
+    std::unique_ptr<GantryModel> gantry;
+};
+SimulatedDemoMachine buildSimulatedDemoMachine(PlcSimulator& sim, const QString& demoSources, const QString& scratchRoot);
+
+// The built-in simulator's random faults from the configuration keys
+// simulator/faultRate and simulator/faultSeed (parseRandomFaults). A bad
+// value is logged and leaves the faults off; returns whether faults are on.
+bool applyConfiguredFaults(PlcSimulator& sim, const Config& config);
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/DataRoot.h"
+#include "platform/DisplayCheck.h"
 #include "platform/FileError.h"
 #include "platform/Logging.h"
 #include "platform/Launch.h"
@@ -91,6 +92,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Without a display Qt aborts with a core dump: say why and end instead.
+    if (const QString why = qv::missingDisplay(arguments); !why.isEmpty()) {
+        std::fprintf(stderr, "qv09: %s\n", why.toLocal8Bit().constData());
+        return 1;
+    }
     QApplication app(argc, argv);
     qv::Config config(options.configFile);
     try {
@@ -135,6 +141,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<qv::SerialPort> port;
         if (simulated) {
             simulator = std::make_unique<qv::PlcSimulator>();
+            qv::applyConfiguredFaults(*simulator, config);
             simulatedUnits = std::make_shared<qv::UnitModel>(qv::profileOfOptionString("0111111110"));
             simulator->addModel(simulatedUnits);
             simulatedDosing = qv::addDosingModels(*simulator);

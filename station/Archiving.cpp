@@ -480,9 +480,14 @@ void Archiving::runWriteBack(const ArchivePlan& plan, ArchiveRun& r) {
         r.sourceSettled = true;
         return;
     }
-    if (!recipes_.recipeBuffer.isFree() && recipes_.recipeBuffer.trimmedCode() != source.trimmedCode()) {
-        qCWarning(lcStation) << "archiving: write-back refused: source record" << *rec << "now holds recipe"
-                             << recipes_.recipeBuffer.trimmedCode();
+    // Only into the slot that still holds this recipe: an emptied slot was
+    // imported or deleted meanwhile, and the recipe must not reappear there.
+    if (recipes_.recipeBuffer.trimmedCode() != source.trimmedCode()) {
+        if (recipes_.recipeBuffer.isFree())
+            qCWarning(lcStation) << "archiving: write-back refused: source record" << *rec << "is empty now";
+        else
+            qCWarning(lcStation) << "archiving: write-back refused: source record" << *rec << "now holds recipe"
+                                 << recipes_.recipeBuffer.trimmedCode();
         r.sourceSettled = true;
         r.sourceFailed = true;
         return;
@@ -513,10 +518,11 @@ void Archiving::runMainStore(const ArchivePlan& plan, ArchiveRun& r) {
         return;
     }
     const RecipeRecord recipe = RecipeRecord::decode(target);
-    if (!recipes_.recipeBuffer.isFree() && recipes_.recipeBuffer.trimmedCode() != recipe.trimmedCode()) {
-        // Never another recipe's slot.
-        qCWarning(lcStation) << "archiving: main store record" << plan.recordNumber << "now holds recipe"
-                             << recipes_.recipeBuffer.trimmedCode() << "; not written";
+    if (recipes_.recipeBuffer.trimmedCode() != recipe.trimmedCode()) {
+        // Never another recipe's slot, nor one emptied meanwhile.
+        qCWarning(lcStation) << "archiving: main store record" << plan.recordNumber << "now holds"
+                             << (recipes_.recipeBuffer.isFree() ? QByteArray("no recipe") : recipes_.recipeBuffer.trimmedCode())
+                             << "; not written";
         r.mainDone = r.historyDone;
         return;
     }

@@ -217,7 +217,8 @@ void OperatorPanel::Label2_Click(int) {
         return;
     }
     s_.queuePanelState = 1;
-    s_.queuePanelFlags[2] = 999;
+    // The panel's own redraw flag: its record cell would add record 999.
+    s_.requestQueuePanelRedraw();
     view_.placeScreen(kScreenWidthWithPanel, (view_.desktopWidth() - kScreenWidthWithPanel - panelWidth) / 2);
     if (!view_.showScreen(QStringLiteral("QV40"))) s_.queuePanelState = 0;
 }

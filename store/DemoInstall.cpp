@@ -11,6 +11,7 @@
 #include "store/IngredientDatabase.h"
 #include "store/IngredientRecord.h"
 #include "store/MachineTables.h"
+#include "store/PrintJobFiles.h"
 #include "store/RecipeRecord.h"
 #include "store/RecipeStore.h"
 #include "store/RecordFile.h"
@@ -406,6 +407,10 @@ bool installDemoData(const DataRoot& root, Store& store, const Clock& clock, con
     writeBottles(root, store.bottleCal, clock, s.machine);
     writeRecipes(root, s.recipes);
     writeIngredients(root, s.ingredients);
+    // The label program's job folder, so that END and the job slots find it
+    // from the first start.
+    if (const std::optional<QString> why = PrintJobFiles::createFolder(root))
+        throw FileError(QStringLiteral("cannot create the print-job folder: %1").arg(*why));
     removeFile(marker);
     syncFolderOf(marker);
     qCInfo(lcStore) << "demo machine installed:" << s.ingredients.size() << "ingredients," << s.machine.bottles.size()

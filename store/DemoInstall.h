@@ -54,8 +54,8 @@ bool demoInstallWanted(const DataRoot& root);
 
 // Installs the demo on such a data root: the settings records, the taught
 // positions, the turntable steps and cup geometry, the water-bottle groups,
-// the bottle file and the bottle calibrations, the main-store recipes, and
-// last the ingredient database. Every source is read and checked before
+// the bottle file and the bottle calibrations, the main-store recipes, the
+// ingredient database, and last the print-job folder c:\qvdats. Every source is read and checked before
 // anything is written, so a bad source leaves the root as it was (FileError);
 // an install cut short is done again at the next start. Returns false (and
 // writes nothing) when the root is not empty.

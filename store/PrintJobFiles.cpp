@@ -18,12 +18,6 @@
 namespace qv {
 namespace {
 
-// The job folder must already exist: DataRoot::map would create it.
-void requireJobFolder(const DataRoot& root) {
-    if (!PrintJobFiles::folderExists(root))
-        throw FileError(QStringLiteral("the print-job folder c:\\qvdats does not exist"));
-}
-
 }  // namespace
 
 int32_t& PrintJobRecord::lineRecordNumber(int i) {
@@ -94,7 +88,17 @@ void PrintJobFiles::accessPrintJobFile(int16_t mode, int16_t& recNo, int16_t fil
     if (mode == 1) printJobBuffer = PrintJobRecord();
     try {
         const QString name = systemPath(fileNo);
-        requireJobFolder(root_);
+        // The job folder must already exist: DataRoot::map would create it.
+        // Screens count the slots every few seconds: a missing folder is
+        // said once, and again only after it has been there.
+        if (!folderExists(root_)) {
+            if (!folderMissingLogged_)
+                qCWarning(lcStore) << "print-job file" << fileNo << ": the print-job folder c:\\qvdats does not exist";
+            folderMissingLogged_ = true;
+            errOut = 1;
+            return;
+        }
+        folderMissingLogged_ = false;
         const QString path = root_.map(name);
         if (mode == 2 && recNo > 0 && fileNo == kJobLog)
             rotateBeforeAppendOrKeep(path, PrintJobRecord::kLength, kMaxLogRecords);

@@ -46,7 +46,8 @@ public:
     PrintJobRecord printJobBuffer;
 
     // errOut := 0, or 1 after any file error (a missing c:\qvdats folder, a
-    // file number outside 0..99), which ends the call. Mode 0: recNo := count.
+    // file number outside 0..99), which ends the call. A missing folder is
+    // logged once until the folder appears. Mode 0: recNo := count.
     // 1: read record recNo (0 or below or past the end gives a blank record).
     // 2 (recNo > 0): stamp printJobBuffer; for the job log recNo := count + 1
     // (append, returned), a log already holding 10,000 records being kept as
@@ -79,6 +80,7 @@ public:
 private:
     const DataRoot& root_;
     const Clock& clock_;
+    bool folderMissingLogged_ = false;
 };
 
 }  // namespace qv

@@ -38,6 +38,7 @@
 #include "station/DosingDialog.h"
 #include "station/QV09E.h"
 #include "station/QV09H.h"
+#include "station/QV40.h"
 #include "station/TX3507E.h"
 #include "store/IngredientRecord.h"
 #include "store/RecipeStore.h"
@@ -198,20 +199,22 @@ void showSampleFigures(qv::QV09E& e) {
 struct SideWindowsRig {
     explicit SideWindowsRig(const QString& messageSources) {
         qv::installMessageFiles(root, config, messageSources);
-        // A dose in its fourth shot on channel 2, the valve open; held, so the
-        // window stays up.
+        // On each channel a dose in its fourth shot, the valve open; held, so
+        // the windows stay up.
         tables.outputCount = 13;
-        tables.balanceFormats[2] = "##0.00";
         const float now = clock.secondsSinceMidnight();
-        tables.doseCell(2, qv::dose::kFlag) = 2;
-        tables.doseCell(2, qv::dose::kValve) = 2;
-        tables.doseCell(2, qv::dose::kTarget) = 25.0f;
-        tables.doseCell(2, qv::dose::kTolerance) = 0.05f;
-        tables.doseCell(2, qv::dose::kDispensed) = 17.43f;
-        tables.doseCell(2, qv::dose::kShots) = 3;
-        tables.doseCell(2, qv::dose::kStartTime) = now - 21.5f;
-        tables.outputTimers[2] = 1.2f;
-        tables.outputTimers[13 + 2] = now - 0.4f;
+        for (int c = 1; c <= 4; ++c) {
+            tables.balanceFormats[c] = "##0.00";
+            tables.doseCell(c, qv::dose::kFlag) = 2;
+            tables.doseCell(c, qv::dose::kValve) = float(c);
+            tables.doseCell(c, qv::dose::kTarget) = 25.0f / float(c);
+            tables.doseCell(c, qv::dose::kTolerance) = 0.05f;
+            tables.doseCell(c, qv::dose::kDispensed) = 17.43f / float(c);
+            tables.doseCell(c, qv::dose::kShots) = 3;
+            tables.doseCell(c, qv::dose::kStartTime) = now - 21.5f;
+            tables.outputTimers[c] = 1.2f;
+            tables.outputTimers[13 + c] = now - 0.4f;
+        }
         // An anomaly log of 80 doses.
         for (int n = 1; n <= 80; ++n) {
             qv::AnomalyRecord& a = store.anomalies.anomalyBuffer;
@@ -280,8 +283,10 @@ int shootSideWindows(qv::WindowManager& windows, const QString& messageSources,
                      const std::function<void(qv::Form&, const QString&)>& shoot) {
     try {
         SideWindowsRig rig(messageSources);
-        qv::qv3KG dosing(windows, 2, rig.tables, rig.store.settings, rig.store.messages, rig.clock);
-        shoot(dosing, QStringLiteral("qv3Kg2.png"));
+        for (int16_t c = 1; c <= 4; ++c) {
+            qv::qv3KG dosing(windows, c, rig.tables, rig.store.settings, rig.store.messages, rig.clock);
+            shoot(dosing, dosing.name() + QStringLiteral(".png"));
+        }
         qv::QV09H viewer(windows, rig.store.anomalies, rig.root, rig.clock, rig.yielder);
         shoot(viewer, QStringLiteral("QV09H.png"));
         qv::TX3507E popup(windows, qv::RecipeStatusServices{rig.tables, rig.recipes, rig.store.ingredients,
@@ -377,13 +382,21 @@ int main(int argc, char** argv) {
         else if (!run.runUntil([&] { return (dosing(1) || dosing(3)) && linesDone() >= 3; }, 900))
             std::fprintf(stderr, "gallery: QV09E-run: no dose running; shot as it stands\n");
         shoot(e, QStringLiteral("QV09E-run.png"), false);
+        // The queue side panel beside it, with two recipes of the demo store waiting.
+        e.state.queuePanelSetting = 40;
+        for (int k = 1; k <= 2; ++k) {
+            e.state.queueRecipeNumbers[k] = int16_t(2 + k);
+            e.state.queueTags[k] = "A1-" + qv::formatPicture(double(2 + k), "00");
+        }
+        e.showQueuePanel();
+        shoot(e.queuePanel(), QStringLiteral("QV40.png"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gallery: QV09E-run: %s\n", e.what());
         ++failures;
     }
     try {
         SetupRig setup(windows, parser.value(QStringLiteral("messages")));
-        for (const char* name : {"QV09C", "QV09A", "QV09A2", "QV09A3", "QV09A4", "QV09I", "QV09J"}) {
+        for (const char* name : {"QV09C", "QV09A", "QV09A2", "QV09A3", "QV09A4", "QV09I", "QV09J", "QV09A7"}) {
             qv::Form* f = setup.registry.screen(QString::fromLatin1(name));
             if (!f) {
                 ++failures;
@@ -405,8 +418,9 @@ int main(int argc, char** argv) {
             });
         else
             ++failures;
-        // The turntable table with one tick of its bench, and the first bottle page.
-        for (const char* name : {"QV09B", "QV09D"}) {
+        // The turntable table with one tick of its bench, the first bottle page
+        // and the position list of the taught places.
+        for (const char* name : {"QV09B", "QV09D", "XXYYZZ"}) {
             qv::Form* f = setup.registry.screen(QString::fromLatin1(name));
             if (!f) {
                 ++failures;

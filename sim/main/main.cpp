@@ -1,14 +1,23 @@
 // qv09-sim: the PLC simulator on a pseudo-terminal. It prints the device to
 // point the program's serial/COM<n> setting at, and serves until stopped.
 
+#include "app/SimulatedMachine.h"
+#include "sim/GantryModel.h"
 #include "sim/PlcSimulator.h"
 #include "sim/PtySimServer.h"
+#include "sim/RandomFaults.h"
+#include "sim/TurntableModel.h"
+#include "sim/UnitModel.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <optional>
 
 namespace {
 qv::PtySimServer* server = nullptr;
@@ -30,14 +39,47 @@ int main(int argc, char** argv) {
                             QStringLiteral("PATH"));
     QCommandLineOption delay(QStringLiteral("reply-delay"), QStringLiteral("Turnaround of the PLC in milliseconds."),
                              QStringLiteral("MS"), QStringLiteral("0"));
+    QCommandLineOption faultRate(QStringLiteral("fault-rate"),
+                                 QStringLiteral("Share of exchanges that fail (0 to 1), each with a fault of any kind."),
+                                 QStringLiteral("SHARE"), QStringLiteral("0"));
+    QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the fault draw."), QStringLiteral("N"),
+                            QStringLiteral("1"));
+    QCommandLineOption demo(QStringLiteral("demo"),
+                            QStringLiteral("Build the demo machine of DIR (gantry, turntables, balances, bottles), "
+                                           "the same as the program's built-in simulator."),
+                            QStringLiteral("DIR"));
     parser.addOption(pace);
     parser.addOption(link);
     parser.addOption(delay);
+    parser.addOption(faultRate);
+    parser.addOption(seed);
+    parser.addOption(demo);
     parser.process(app);
+
+    QString why;
+    const std::optional<qv::RandomFaultSetting> faults = qv::parseRandomFaults(parser.value(faultRate), parser.value(seed), &why);
+    if (!faults) {
+        std::fprintf(stderr, "qv09-sim: %s\n", qPrintable(why));
+        return 2;
+    }
 
     qv::PlcSimulator sim;
     if (parser.isSet(pace)) sim.setCharTimeNs(qv::PlcSimulator::kCharNs19200_7E1);
     sim.setReplyDelayNs(qint64(parser.value(delay).toDouble() * 1e6));
+    qv::applyRandomFaults(sim, *faults);
+    // The demo is installed on a scratch data root only to read its settings.
+    QTemporaryDir scratch;
+    qv::SimulatedDemoMachine machine;
+    if (parser.isSet(demo)) {
+        try {
+            if (!scratch.isValid()) throw std::runtime_error("no scratch folder for the demo settings");
+            machine = qv::buildSimulatedDemoMachine(sim, parser.value(demo), scratch.path());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "qv09-sim: the demo machine of %s was not built: %s\n", qPrintable(parser.value(demo)),
+                         e.what());
+            return 1;
+        }
+    }
 
     qv::PtySimServer pty(sim);
     QString error;
@@ -53,12 +95,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("%s\n", qPrintable(pty.devicePath()));
-    std::fflush(stdout);
-
+    // A caller that waits for the device line may stop us at once after it.
     server = &pty;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::printf("%s\n", qPrintable(pty.devicePath()));
+    std::fflush(stdout);
     pty.serve();
     server = nullptr;
     if (parser.isSet(link)) QFile::remove(parser.value(link));

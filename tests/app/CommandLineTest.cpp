@@ -69,5 +69,12 @@ TEST_F(CommandLine, BadOptionsAndAMissingConfigurationEndWithTheReason) {
     }
 }
 
+TEST_F(CommandLine, WithoutADisplayTheProgramSaysSoAndEndsWithoutACoreDump) {
+    const Run r = run({QStringLiteral("--data-root"), home + QStringLiteral("/c")});
+    EXPECT_EQ(r.exitCode, 1) << "-1: it crashed\n" << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("qv09: no display"))) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+}
+
 }  // namespace
 }  // namespace qv

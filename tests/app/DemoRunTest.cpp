@@ -45,19 +45,41 @@ protected:
               QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../data/demo")),
               QDateTime(QDate(2026, 3, 14), QTime(9, 0, 0))) {}
 
-    // The operator's steps: pick both recipes into their cups, release the
-    // supervisor, start both stations, acknowledge the zero prompt; then the
-    // run until both stations are done with the rack full again.
+    // The README's steps and the colours it names on the way: release the
+    // supervisor with PAUSE, pick both recipes into their cups, start both
+    // stations, acknowledge the zero prompt; then the run until both stations
+    // are done with the rack full again.
     void dispenseFromTheScreen() {
         QV09E& e = run.start();
         ASSERT_TRUE(e.machineLinked());
         run.runUntil([] { return false; }, 8);  // start-up: reference runs, balances settle
-        for (const Pick& p : kPicks)
-            ASSERT_TRUE(run.queueFromStore(p.rack, p.tray, p.storeSlot, p.cupSlot)) << p.code << " not queued\n" << status();
-        run.releaseAndStartBoth();
+        startedAt = run.clock.now();
+        // 1. PAUSE is red: the supervisor is paused. A click releases it; the
+        //    screen is magenta while the gantry homes and parks.
+        EXPECT_EQ(e.Label1[39].backColor(), Colour(12));
+        EXPECT_EQ(e.backColor(), Colour(0));
+        e.Label1.click(39);
         ASSERT_EQ(e.state.supervisorState[4], 0) << "supervisor still paused";
+        EXPECT_EQ(e.Label1[39].backColor(), Colour(0));
+        EXPECT_EQ(e.backColor(), Colour(5));
+        // 2. Rack, tray, store slot, cup slot: the cup slot shows the code in yellow.
+        for (const Pick& p : kPicks) {
+            ASSERT_TRUE(run.queueFromStore(p.rack, p.tray, p.storeSlot, p.cupSlot)) << p.code << " not queued\n" << status();
+            EXPECT_EQ(e.Label5[p.cupSlot].caption(), QString::fromLatin1(p.code));
+            EXPECT_EQ(e.Label5[p.cupSlot].foreColor(), Colour(14));
+        }
+        // 3. START of each station.
+        e.Command1.click(1);
+        e.Command1.click(4);
         ASSERT_FALSE(e.Command1[1].enabled() || e.Command1[4].enabled()) << "a station did not start";
-        ASSERT_TRUE(run.acknowledgeZeroPrompt(120)) << status();
+        // 4. Once the gantry is parked the screen turns light blue under the
+        //    zero prompt's banner; a click on it, and the screen is grey while
+        //    the stations run.
+        ASSERT_TRUE(run.runUntil([&] { return e.state.zeroPromptState[0] == 1; }, 120)) << status();
+        EXPECT_EQ(e.backColor(), Colour(9));
+        EXPECT_GT(e.Label1[46].left(), 0) << "no banner shown";
+        e.Label1.click(46);
+        EXPECT_TRUE(run.runUntil([&] { return e.backColor() == Colour(8); }, 5)) << status();
         faultsFrom = run.simulator.exchangeCount();
         if (faultShare > 0) run.simulator.setRandomFaults(faultShare, 2603);
         ended = run.runUntil(
@@ -154,6 +176,7 @@ protected:
     RecordingWindowManager wm;
     DemoRun run;
     bool ended = false;
+    QDateTime startedAt;
     std::string firstViolation;
     uint64_t faultsFrom = 0;
 };
@@ -208,6 +231,22 @@ TEST_F(DemoRunFromScreen, BothStationsDispenseTheirRecipeAndTheRackIsFullAgain) 
     EXPECT_TRUE(bottlesHome()) << status();
     expectNothingSpilled();
     EXPECT_EQ(run.tables.machineStopped, 0) << status();
+
+    // What the README says a finished, archived recipe looks like: START
+    // enabled again, the cup slot's code grey, and the store list showing the
+    // worst line's nominal and actual grams and its deviation.
+    QV09E& e = run.screen();
+    EXPECT_TRUE(e.Command1[1].enabled() && e.Command1[4].enabled());
+    for (const Pick& p : kPicks) {
+        EXPECT_EQ(e.Label5[p.cupSlot].foreColor(), Colour(8)) << p.code;
+        e.Label3.click(p.rack);
+        e.Label7.click(p.tray);
+        EXPECT_GT(leadingValue(e.Label13[p.storeSlot].caption().toLatin1()), 0) << p.code;
+        EXPECT_GT(leadingValue(e.Label14[p.storeSlot].caption().toLatin1()), 0) << p.code;
+        EXPECT_TRUE(e.Label15[p.storeSlot].caption().endsWith(QLatin1Char('%'))) << p.code;
+    }
+    std::printf("demo run: both recipes done %lld s after PAUSE was released\n",
+                static_cast<long long>(startedAt.secsTo(run.clock.now())));
 }
 
 // With 5 % of the exchanges failing the run ends as well, or stops with an

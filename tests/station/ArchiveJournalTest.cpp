@@ -10,6 +10,7 @@ namespace qv {
 namespace {
 
 using test::ArchiveBench;
+using test::kFixtureRecord;
 using test::kFixtureSlot;
 
 const QString kHistory = QStringLiteral("c:\\QV07EXE\\DATM\\A2603.dat");
@@ -253,6 +254,36 @@ TEST_F(ArchiveJournalTest, AHistoryNumberTakenMeanwhileMovesTheRecordToTheNextNu
     EXPECT_EQ(LineRecord::decode(bench.bytesOf(kHistory).first(LineRecord::kLength)).code, other.code);
     EXPECT_EQ(bench.recipeIn(RecipeStore::kMain).historySerial, fitField("26032", 10));
     EXPECT_EQ(bench.bytesOf(kMonthly).size(), 2 * LineRecord::kLength);
+}
+
+// A recipe imported or deleted between the stop and the next start must not
+// reappear in its emptied slot, where it could be queued and dispensed again.
+TEST(ArchiveJournalReplay, AStoreSlotEmptiedMeanwhileStaysEmpty) {
+    for (const int16_t emptied : {RecipeStore::kWaiting, RecipeStore::kMain}) {
+        SCOPED_TRACE(emptied == RecipeStore::kMain ? "main store emptied" : "source emptied");
+        QTemporaryDir d;
+        ArchiveBench bench(d.path());
+        bench.prepare();
+        bench.archiving->faultHook = [](ArchiveStep s) {
+            return s == ArchiveStep::kWriteBack ? ArchiveFault::kStop : ArchiveFault::kNone;
+        };
+        EXPECT_FALSE(bench.archive().archived);
+        bench.archiving->faultHook = nullptr;
+        int16_t rec = kFixtureRecord, err = 0;
+        bench.store.recipeBuffer = RecipeRecord();
+        bench.store.accessRecipeStore(RecipeStore::kWrite, rec, emptied, err);
+        ASSERT_EQ(err, 0);
+
+        bench.state = StationState();
+        bench.restart();
+        EXPECT_EQ(bench.archiving->finishPending().kind, Archiving::PendingResult::kFinished);
+        EXPECT_TRUE(bench.recipeIn(emptied).isFree());
+        const int16_t other = emptied == RecipeStore::kMain ? RecipeStore::kWaiting : RecipeStore::kMain;
+        EXPECT_EQ(bench.recipeIn(other).realAmounts[0], QByteArray("0001.48500"));
+        EXPECT_EQ(bench.view.writeBackFailed, emptied == RecipeStore::kWaiting ? 1 : 0);
+        EXPECT_EQ(bench.bytesOf(kHistory).size(), LineRecord::kLength);
+        EXPECT_FALSE(bench.archiving->journal().exists());
+    }
 }
 
 TEST(ArchivePlanCodec, EveryFieldSurvivesAndAnyChangedByteIsCaught) {

@@ -5,6 +5,7 @@
 #include "station/OperatorCommands.h"
 #include "station/OperatorCommandsIdle.h"
 #include "station/QV40.h"
+#include "store/RecipeStore.h"
 #include "tests/station/MainScreenRig.h"
 #include "platform/forms/FormView.h"
 
@@ -224,6 +225,31 @@ TEST_F(MainScreenCommands, TheQueuePanelOpensBesideTheMainScreenOnlyWhenSetTo40)
     EXPECT_TRUE(e.queuePanel().isLoaded());
     EXPECT_EQ(e.state.queuePanelState, 1);
     EXPECT_EQ(e.queuePanel().left(), e.width() - 700);
+}
+
+// Store record 999 (rack F, tray 2, slot 15) is a recipe like any other: the
+// line panel's toggle must not offer it to the queue when it opens the panel.
+TEST_F(MainScreenCommands, OpeningTheQueuePanelFromTheLinePanelAddsNoRecipe) {
+    RecipeStore recipes{root, tables, LineSolutionFn()};
+    RecipeRecord r;
+    r.code = "F2-15";
+    r.ingredientCodes[0] = "RED";
+    r.nominalAmounts[0] = "1.0";
+    r.setEndOfRecord();
+    recipes.recipeBuffer = r;
+    int16_t rec = 999, err = 0;
+    recipes.accessRecipeStore(RecipeStore::kWrite, rec, RecipeStore::kMain, err);
+    ASSERT_EQ(err, 0);
+
+    QV09E& e = start();
+    e.state.queuePanelSetting = 40;
+    e.Label2_Click(0);
+    ASSERT_TRUE(e.queuePanel().isLoaded());
+    EXPECT_EQ(e.state.queuePanelState, 1);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(e.queuePanel().Timer1.fire());
+    for (int k = 1; k <= StationState::kQueueEntries; ++k) EXPECT_EQ(e.state.queueRecipeNumbers[k], 0) << k;
+    EXPECT_EQ(e.state.queuePanelFlags[2], 0);
+    EXPECT_EQ(e.state.queuePanelRedraw, 0);  // the opening's redraw was done
 }
 
 }  // namespace

@@ -329,7 +329,8 @@ TEST_F(Panel, QueuePanelOpensOnlyWhenConfiguredAndThere) {
     s.queuePanelState = 0;
     panel.Label2_Click(0);
     EXPECT_EQ(s.queuePanelState, 1);
-    EXPECT_EQ(s.queuePanelFlags[2], 999);
+    EXPECT_EQ(s.queuePanelFlags[2], 0);  // a record cell, not the redraw
+    EXPECT_EQ(s.queuePanelRedraw, 1);
     EXPECT_EQ(view.width, 13560);
     EXPECT_EQ(view.left, (28800 - 13560 - 4000) / 2);
 }

@@ -9,6 +9,7 @@
 #include "store/DoseArithmetic.h"
 #include "store/IngredientDatabase.h"
 #include "store/MachineTables.h"
+#include "store/PrintJobFiles.h"
 #include "store/RecipeRecord.h"
 #include "store/RecipeStore.h"
 #include "store/SettingsRecordMap.h"
@@ -72,6 +73,13 @@ TEST_F(DemoInstall, TheShippedDemoReadsBackThroughTheAccessors) {
     EXPECT_EQ(t.waterBottleGroups[11], 177);
     EXPECT_EQ(t.waterBottleGroups[22], 1);  // station 2's current water bottle entry
     EXPECT_EQ(t.bottleCalGrams[1], 58.0f);
+    // Both kinds of line count in the store list's accuracy figures.
+    EXPECT_EQ(t.dispensedKinds, QByteArray("AD"));
+    // The label program's job folder is there from the first start.
+    EXPECT_TRUE(PrintJobFiles::folderExists(root));
+    int16_t slotCount = -1, jobErr = -1;
+    store.printJobs.accessPrintJobFile(0, slotCount, 1, jobErr);
+    EXPECT_EQ(jobErr, 0);
 
     // Turntable steps and the cups under the other places.
     EXPECT_EQ(store.settings.readValue(settings::kCupPositionFile, settings::cupPositionRecord(1, 0, 3), 6), 300);

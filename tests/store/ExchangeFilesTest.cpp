@@ -7,6 +7,7 @@
 #include "store/PrintJobFiles.h"
 #include "store/TestPanelFile.h"
 #include "tests/store/LayoutBytes.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempRoot.h"
 
 #include <QDir>
@@ -44,6 +45,19 @@ TEST_F(PrintJobTest, WithoutTheJobFolderEveryCallFailsAndNothingIsCreated) {
         EXPECT_EQ(call(mode, rec, 3), 1) << mode;
     }
     EXPECT_TRUE(QDir(root.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(PrintJobTest, AMissingJobFolderIsLoggedOnceUntilItAppears) {
+    const QString missing = QStringLiteral("the print-job folder c:\\qvdats does not exist");
+    test::LogCapture log;
+    int16_t rec = 1;
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(call(0, rec, int16_t(1 + i % 10)), 1);
+    EXPECT_EQ(log.count(missing), 1) << log.all();
+    makeFolder();
+    EXPECT_EQ(count(3), 0);
+    ASSERT_TRUE(QDir(root.root()).rmdir(QStringLiteral("QVDATS")));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(call(0, rec, 3), 1);
+    EXPECT_EQ(log.count(missing), 2) << log.all();
 }
 
 TEST_F(PrintJobTest, CountingTheProbeLeavesNoFile) {
