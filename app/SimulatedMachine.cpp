@@ -116,6 +116,7 @@ SimulatedDemoMachine buildSimulatedDemoMachine(PlcSimulator& sim, const QString&
     sim.addModel(m.units);
     m.dosing = addDosingModels(sim);
     m.turntables = addSimulatedTurntables(sim, m.units, m.dosing.liquid, &demo);
+    calibrateSimulatedWaterValves(*m.turntables, tables);
     m.gantry = layOutSimulatedGantry(sim, m.units, m.dosing.liquid, tables, store.ingredients, demo.bottleGrams);
     return m;
 }
