@@ -5,6 +5,7 @@
 // from each bottle, and where each bottle stands.
 #include "tests/station/FullStation.h"
 
+#include "sim/BalanceModel.h"
 #include "station/AnomalyReporting.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,10 @@ protected:
         bannerSince = -1;
     }
     bool runToTheEndOrStop() {
-        eachTick = [this] { operatorActs(); };
+        eachTick = [this] {
+            operatorActs();
+            if (afterOperator) afterOperator();
+        };
         rig.plc.setCharTimeNs(PlcSimulator::kCharNs19200_7E1);
         return runUntil([&] { return (runsEnded() && allHome() && machineIdle()) || tables.machineStopped != 0; },
                         kMaxSeconds);
@@ -66,6 +70,7 @@ protected:
         }
     }
 
+    std::function<void()> afterOperator;  // each tick, after the operator
     float bannerSince = -1;
     int listsCleared = 0;
 };
@@ -106,6 +111,40 @@ INSTANTIATE_TEST_SUITE_P(Shares, FaultStorm,
                              return "Share" + std::to_string(int(info.param.share * 100)) + "Seed" +
                                     std::to_string(info.param.seed);
                          });
+
+// Head 1's balance stops settling after the first shot of its first dose:
+// that dose ends with 995, which halts station 1 until the bottle is off the
+// head. The supervisor takes it back, the operator clears the problem list
+// after the banner, and both runs end with every line booked as poured.
+TEST_F(RecipeRoad, ABalanceAnomalyOnAHeadHaltsItsStationOnlyUntilTheBottleIsBack) {
+    startBothRuns();
+    int16_t halted = 0;
+    bool fault = true;
+    beforeMainLoop = [&] {
+        if (!fault) return;
+        const bool ended995 = tables.doseCell(1, dose::kResult) == code::kNotSettling;
+        if (ended995) {
+            sim.balances->setFault(1, BalanceModel::Fault::None);
+            fault = false;
+        } else if (tables.doseCell(1, dose::kFlag) > 0 && tables.doseCell(1, dose::kShots) >= 1) {
+            sim.balances->setFault(1, BalanceModel::Fault::NeverStable);
+        }
+    };
+    bool released = false;
+    afterOperator = [&] {
+        if (screen->state.channelHaltBottle[1] > 0) halted = screen->state.channelHaltBottle[1];
+        released = released || (halted > 0 && gantry->whereIs(halted) == halted);
+    };
+    const bool done = runToTheEndOrStop();
+    ASSERT_GT(halted, 0) << "no 995 on head 1\n" << dump();
+    EXPECT_TRUE(released) << "bottle " << halted << " never went back\n" << dump();
+    ASSERT_TRUE(done) << dump();
+    EXPECT_EQ(tables.machineStopped, 0) << dump();
+    EXPECT_GE(listsCleared, 1);
+    ASSERT_EQ(archive.calls.size(), 2u) << dump();
+    expectBookedAsPoured(true);
+    EXPECT_TRUE(rig.plc.violations().empty()) << dump();
+}
 
 TEST_F(RecipeRoad, ARunAcrossMidnightEndsWithEveryLineBookedAsPoured) {
     rig.clock.set(QDateTime(QDate(2026, 3, 14), QTime(23, 57, 0)));
