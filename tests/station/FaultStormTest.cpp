@@ -66,7 +66,9 @@ protected:
             EXPECT_NEAR(poured, booked, kTolerance + 0.01) << dump();
             // A line dosed twice would be a whole dose more.
             EXPECT_LT(poured, target + 0.1) << dump();
-            if (finished) EXPECT_GE(booked, target - std::max(0.03f, target * 0.003f)) << dump();
+            if (finished) {
+                EXPECT_GE(booked, target - std::max(0.03f, target * 0.003f)) << dump();
+            }
         }
     }
 

@@ -203,7 +203,9 @@ protected:
                 booked += got;
             }
             for (auto [key, grams] : intoCup) {
-                if (key.first == slot) EXPECT_TRUE(bottles.count(key.second)) << "bottle " << key.second << " ran into cup " << slot;
+                if (key.first == slot) {
+                    EXPECT_TRUE(bottles.count(key.second)) << "bottle " << key.second << " ran into cup " << slot;
+                }
             }
             EXPECT_NEAR(table->cupGrams(slot), booked + archive.water[slot], 0.1) << "cup " << slot;
             EXPECT_GT(archive.water[slot], 20.0f) << "cup " << slot;
