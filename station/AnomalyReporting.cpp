@@ -67,6 +67,7 @@ void fillFromDose(AnomalyRecord& a, MachineTables& t, int R) {
     a.deviationPercent = a.target != 0 ? a.deviationGrams / a.target * 100.0f : 0.0f;
     if (!std::isfinite(a.deviationPercent)) a.deviationPercent = 0;
     a.startReading = cell(dose::kStartReading);
+    a.spareText = cell(dose::kUnsettled) == 1 ? QByteArray(kUnsettledMark) : QByteArray(4, ' ');
     const int32_t ch = toInt32Or(cell(dose::kBalance), 0);
     const int reading = (ch - 1) * balance::kRowLength + balance::kReading;
     if (ch >= 1 && t.balanceBlocks.valid(reading)) {

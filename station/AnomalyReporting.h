@@ -20,12 +20,16 @@ public:
     virtual void showAnomalyBanner(int label, const QString& caption, int32_t left, int32_t top) = 0;
 };
 
+// Written into the record's spare text when the dose was booked from a
+// balance that had not settled.
+inline constexpr char kUnsettledMark[] = "UNST";
+
 // The fields of an anomaly record that a finished dose gives, from the
 // request row with base R (in range): bottle, balance, valve, target, shots,
 // the deviation in grams and in percent of the target, the reading at the
 // start and the balance's reading now (0 for a balance the row does not name
-// rightly, logged). The code, the kind, the stamp and the reserved fields are
-// the caller's.
+// rightly, logged), and in the spare text kUnsettledMark or blanks. The code,
+// the kind, the stamp and the spare float are the caller's.
 void fillFromDose(AnomalyRecord& record, MachineTables& tables, int R);
 
 // The four dosing-anomaly banners and the anomaly log record of a dose that

@@ -71,8 +71,15 @@ void QV09E::makeSupervisor() {
         if (state.stationFlushChannel[s] == ch) return true;
         const int b = rowBase(s, StationState::kRunBlockLength);
         const float step = state.stationRunState[b + 1];
+        // A dose still to be booked (a stopped station's, or one waiting for
+        // its balance to settle) weighs the bottle standing there.
+        if (state.stationRunState[b + 20] == ch) return true;
+        if (state.stationDosePosted[s] == 1 && state.stationRunState[b + 4] == ch) return true;
+        // A station halted on this head's bottle does nothing until the
+        // bottle is taken off; claiming the head would wait for ever.
+        if (state.channelHaltBottle[ch] > 0 && state.channelHaltBottle[ch] == state.channelBottle[ch]) return false;
         const bool picked = step == 7 || step == 11 || step == 13 || step == 14 || step == 16;
-        return picked && (state.stationRunState[b + 4] == ch || state.stationRunState[b + 20] == ch);
+        return picked && state.stationRunState[b + 4] == ch;
     };
     sequencerServices.swap99 = [this] { swap99(); };
 }

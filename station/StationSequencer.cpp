@@ -15,6 +15,7 @@
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -234,8 +235,16 @@ bool StationSequencer::weighInAfterFlush(int c) {
     } else if (!settled && ++reweighPasses_ <= kReweighPasses) {
         return true;
     } else if (st_.channelWeights[c] > 0) {
-        qCWarning(lcStation) << "station" << s_ << ": head" << c << "gives no settled bottle weight after its flush"
-                             << "; the weigh-in before the flush is kept";
+        // No settled bottle weight (none came, or the flush emptied the
+        // bottle): the flush's grams as the balance last showed them are
+        // booked against the weigh-in, at most what the bottle held.
+        const float before = st_.channelWeights[c] + BottleChecks::kWeighInAllowance - st_.channelWeights[c + 4];
+        const float content = std::max(before - st_.supervisorState[10], 0.0f);
+        float flushed = std::isfinite(w) ? before - w : content;
+        flushed = std::clamp(flushed, 0.0f, content);
+        st_.channelWeights[c + 4] += flushed;
+        qCWarning(lcStation) << "station" << s_ << ": head" << c << "gives no settled bottle weight after its flush ("
+                             << w << "g); the flush's" << flushed << "g are booked against the weigh-in";
     }
     reweighChannel_ = 0;
     return false;

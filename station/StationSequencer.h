@@ -82,6 +82,8 @@ public:
     static constexpr float kLogPercent = 0.3333f;
     static constexpr float kValveWater = 999;          // bottle cell of valve water
     static constexpr int16_t kFixedWaterOff = 9;
+    // Longest wait, after a dose ended in an anomaly, for a settled reading to book.
+    static constexpr float kBookingSettleSeconds = 12.0f;
 
     // Message numbers of the sequencer's notices.
     static constexpr int16_t kMsgWaterFlow = 2401;
@@ -154,6 +156,11 @@ private:
     // Ends a request whose dose never started within its time limit.
     void watchFirstShot(int ch);
     bool requestDone(int ch);
+    // A dose ended in an anomaly: its dispensed cell came from a balance that
+    // had not settled. Puts what the settled balance shows into the cell, or
+    // after a bounded wait the last reading, marked in the row as unsettled.
+    // False while it waits.
+    bool anomalyWeighed(int ch);
     // Whether channel ch's request row holds a dose still running; logged once a wait.
     bool rowTaken(int ch);
     // Books the parallel request once it is done; false while it runs.
@@ -180,6 +187,8 @@ private:
     const SequencerServices& svc_;
     bool flowNoticeShown_ = false;
     std::array<bool, 5> rowWaitLogged_{};
+    std::array<bool, 5> settleWaiting_{};
+    std::array<float, 5> settleSince_{};
     static constexpr int kReweighPasses = 15;  // ~13 s for the balance to settle after a flush
     int16_t reweighChannel_ = 0;
     int reweighPasses_ = 0;

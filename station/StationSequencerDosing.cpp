@@ -1,5 +1,6 @@
 #include "station/StationSequencer.h"
 
+#include "machine/DosingController.h"
 #include "platform/Clock.h"
 #include "platform/Logging.h"
 #include "platform/Values.h"
@@ -50,6 +51,8 @@ void StationSequencer::fillRequest(int ch, float valve, float target, float bott
     t_.doseCell(ch, dose::kBalance) = float(ch);
     t_.doseCell(ch, dose::kStartReading) = reading;
     t_.doseCell(ch, dose::kDispensed) = 0;
+    t_.doseCell(ch, dose::kUnsettled) = 0;
+    settleWaiting_[ch] = false;
     t_.doseCell(ch, dose::kFlag) = 1;
     st_.channelPostedWaterSlot[ch] = st_.channelWaterSlot[ch];
     st_.stationDoseIssued[s_] = 1;
@@ -159,7 +162,58 @@ void StationSequencer::watchFirstShot(int ch) {
 
 bool StationSequencer::requestDone(int ch) {
     watchFirstShot(ch);
-    return !(t_.doseCell(ch, dose::kFlag) > 0 || t_.doseCell(ch, dose::kResult) == code::kPending);
+    if (t_.doseCell(ch, dose::kFlag) > 0 || t_.doseCell(ch, dose::kResult) == code::kPending) return false;
+    return anomalyWeighed(ch);
+}
+
+bool StationSequencer::anomalyWeighed(int ch) {
+    const float result = t_.doseCell(ch, dose::kResult);
+    // Only an anomaly after a shot: a dose done was judged settled, and one
+    // that never fired has nothing to weigh.
+    if (!(result >= code::kNotSettling && result <= code::kTooManyShots) || !(t_.doseCell(ch, dose::kShots) > 0)) {
+        settleWaiting_[ch] = false;
+        return true;
+    }
+    const float t = now();
+    if (!settleWaiting_[ch]) {
+        settleWaiting_[ch] = true;
+        settleSince_[ch] = t;
+    }
+    int balanceNo = toInt16Or(t_.doseCell(ch, dose::kBalance), 0);
+    if (balanceNo < 1 || balanceNo > 6) balanceNo = ch;
+    const int valve = toInt16Or(t_.doseCell(ch, dose::kValve), 0);
+    const bool valveOpen = valve >= 1 && valve <= 13 &&
+                           (t_.outputTimers[t_.outputCount + valve] > 0 || t_.outputTimers[valve] != 0);
+    const float reading = t_.balanceCell(balanceNo, balance::kReading);
+    // Settled as the controller judges a shot: valve closed, the drops in,
+    // three fresh samples in agreement.
+    const bool settled = !valveOpen && std::isfinite(reading) &&
+                         t_.balanceCell(balanceNo, balance::kStatus) == balance::kStable &&
+                         elapsedSince(t_.doseCell(ch, dose::kStepTime), t) >= DosingController::kJudgeAfter;
+    if (!settled && elapsedSince(settleSince_[ch], t) <= kBookingSettleSeconds) return false;
+    settleWaiting_[ch] = false;
+    if (!std::isfinite(reading)) {
+        qCWarning(lcStation) << "station" << s_ << ": channel" << ch << "balance" << balanceNo
+                             << "reads no number; the dose's" << t_.doseCell(ch, dose::kDispensed) << "g are booked";
+        t_.doseCell(ch, dose::kUnsettled) = 1;
+        return true;
+    }
+    const float start = t_.doseCell(ch, dose::kStartReading);
+    float weighed = t_.balanceSignFlags[ch] == 1 ? start - reading : reading - start;
+    // As the controller books these codes: 995 never below nothing, 997 and 998 as measured.
+    if (result == code::kNotSettling && weighed < 0) weighed = 0;
+    if (settled) {
+        if (weighed != t_.doseCell(ch, dose::kDispensed))
+            qCInfo(lcStation) << "station" << s_ << ": channel" << ch << "anomaly" << result << ": settled balance shows"
+                              << weighed << "g where the dose ended with" << t_.doseCell(ch, dose::kDispensed) << "g";
+    } else {
+        qCWarning(lcStation) << "station" << s_ << ": channel" << ch << "anomaly" << result << ": balance" << balanceNo
+                             << "did not settle within" << kBookingSettleSeconds << "s; its last reading gives"
+                             << weighed << "g, booked as not settled";
+    }
+    t_.doseCell(ch, dose::kDispensed) = weighed;
+    t_.doseCell(ch, dose::kUnsettled) = settled ? 0.0f : 1.0f;
+    return true;
 }
 
 bool StationSequencer::rowTaken(int ch) {
@@ -301,6 +355,8 @@ void StationSequencer::book(int ch, int row) {
     st_.channelDoseCancelled[ch] = 0;
     if (!cancelled && deviation > kLogGrams && percent > kLogPercent && svc_.DSccbt2)
         svc_.DSccbt2(int16_t(R), int16_t(b_), int16_t(water ? 0 : row));
+    // The mark is this booking's; the row's next user starts without it.
+    t_.dosingRequests[R + dose::kUnsettled] = 0;
     if (svc_.saveJobTable) svc_.saveJobTable();
 }
 

@@ -58,6 +58,9 @@ constexpr int kFlag = 1, kStepTime = 2, kReadingBeforeShot = 3, kReferenceAmount
               kValve = 7, kTimeLimit = 8, kResult = 10, kTarget = 11, kTolerance = 12, kStartTime = 13, kShots = 14,
               kBottle = 15, kBalance = 16, kLastShotAmount = 17, kLastShotOpenTime = 18, kStartReading = 19,
               kDispensed = 20;
+// Set by the station when it booked an anomalous dose from a reading that
+// had not settled (the controller leaves the cell alone).
+constexpr int kUnsettled = 9;
 }  // namespace dose
 
 // Cells of a balance row (add to the row base (b - 1) x 10).
