@@ -38,7 +38,11 @@ void QV09E_PanelsView::stopCountdownTimer() { e_.Timer2.setInterval(0); }
 
 void QV09E_PanelsView::setBannerCaption(const QString& text) { e_.Label1[kBannerLabel].setCaption(text); }
 void QV09E_PanelsView::setBannerBack(int colour) { e_.Label1[kBannerLabel].setBackColor(colour); }
-void QV09E_PanelsView::moveBanner(int32_t left, int32_t top) { e_.Label1[kBannerLabel].move(left, top); }
+void QV09E_PanelsView::moveBanner(int32_t left, int32_t top) {
+    Label& b = e_.Label1[kBannerLabel];
+    b.move(left, top);
+    b.raise();
+}
 void QV09E_PanelsView::hideBanner() { e_.Label1[kBannerLabel].setLeft(QV09E::kHiddenLeft); }
 int32_t QV09E_PanelsView::bannerWidth() const { return e_.Label1[kBannerLabel].width(); }
 int32_t QV09E_PanelsView::screenWidth() const { return e_.width(); }
