@@ -1,5 +1,6 @@
 #include "reports/HistoryReport.h"
 
+#include "platform/TextCodec.h"
 #include "platform/Values.h"
 #include "platform/printing/Printer.h"
 #include "reports/AccuracyColour.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace qv {
 
@@ -19,6 +21,8 @@ constexpr int kLineWidth = 78;
 constexpr int kRightColumn = 39;
 constexpr int32_t kMostRecords = 48;
 constexpr int kBatchEntries = 24;
+// Where the fields of a block line begin: code, amount and kind of each side.
+constexpr int kFieldColumns[] = {1, 13, 23, kRightColumn, kRightColumn + 12, kRightColumn + 22};
 // Where the printable area of a sheet begins, in twips from its edges.
 constexpr double kMargin = 360;
 
@@ -86,7 +90,7 @@ std::vector<QByteArray> reportBlock(const LineRecord* left, const LineRecord* ri
 }
 
 std::vector<QString> printHistoryReport(Printer& p, MonthHistory& history, const std::vector<ReportPair>& pairs,
-                                        double fontSize, const QString& unreadable) {
+                                        double fontSize, const QString& unreadable, const TextCodec& text) {
     if (!(fontSize >= 5 && fontSize <= 24)) fontSize = 8;
     std::vector<QString> failed;
     p.setFontName(QString::fromLatin1(kReportFont));
@@ -106,7 +110,7 @@ std::vector<QString> printHistoryReport(Printer& p, MonthHistory& history, const
                 records[s] = history.lineBuffer;
             } else {
                 records[s] = LineRecord();
-                records[s].code = QByteArray::number(side.record) + " " + unreadable.toLatin1();
+                records[s].code = QByteArray::number(side.record) + " " + text.encode(unreadable);
                 failed.push_back(QStringLiteral("%1/%2").arg(side.record).arg(QString::fromLatin1(side.monthKey)));
             }
             sides[s] = &records[s];
@@ -127,8 +131,15 @@ std::vector<QString> printHistoryReport(Printer& p, MonthHistory& history, const
         p.printAt(kMargin, y, separator);
         y += separatorHeight;
         p.setFontSize(fontSize);
+        const double advance = p.textWidth(QString(kLineWidth, QLatin1Char('0'))) / kLineWidth;
         for (const QByteArray& line : lines) {
-            p.printAt(kMargin, y, QString::fromLatin1(line));
+            for (size_t f = 0; f < std::size(kFieldColumns); ++f) {
+                const int from = kFieldColumns[f], to = f + 1 < std::size(kFieldColumns) ? kFieldColumns[f + 1] : kLineWidth + 1;
+                QByteArray bytes = line.mid(from - 1, to - from);
+                while (bytes.endsWith(' ')) bytes.chop(1);
+                const QString field = text.decode(bytes);
+                if (!field.isEmpty()) p.printAt(kMargin + (from - 1) * advance, y, field);
+            }
             y += lineHeight;
         }
     }

@@ -55,7 +55,7 @@ void QV09E::setUpPanels() {
     bottlePanel_ = std::make_unique<BottlePanel>(state, t_, store_, clock_, *panelsView_);
     alarmCountdown_ = std::make_unique<AlarmCountdown>(state, t_, clock_, *panelsView_);
     promptBanner_ = std::make_unique<PromptBanner>(t_, store_.messages, clock_, yielder_, *panelsView_);
-    anomalyViewer_ = std::make_unique<QV09H>(windows(), store_.anomalies, store_.root, clock_, yielder_);
+    anomalyViewer_ = std::make_unique<QV09H>(windows(), store_.anomalies, store_.root, clock_, yielder_, t_.recordText);
 }
 
 void QV09E::showAnomalyViewer() { anomalyViewer_->show(Modality::Modeless); }

@@ -282,7 +282,7 @@ int shootSideWindows(qv::WindowManager& windows, const QString& messageSources,
         SideWindowsRig rig(messageSources);
         qv::qv3KG dosing(windows, 2, rig.tables, rig.store.settings, rig.store.messages, rig.clock);
         shoot(dosing, QStringLiteral("qv3Kg2.png"));
-        qv::QV09H viewer(windows, rig.store.anomalies, rig.root, rig.clock, rig.yielder);
+        qv::QV09H viewer(windows, rig.store.anomalies, rig.root, rig.clock, rig.yielder, rig.tables.recordText);
         shoot(viewer, QStringLiteral("QV09H.png"));
         qv::TX3507E popup(windows, qv::RecipeStatusServices{rig.tables, rig.recipes, rig.store.ingredients,
                                                             rig.store.settings, rig.store.messages, rig.clock,
