@@ -158,9 +158,9 @@ TEST_F(HistoryReport, FifteenLineRecordsOverSeveralPages) {
 }
 
 // Record text in the code page of the records, on paper as on screen: a
-// Windows-1252 code with the euro sign and S with caron, a GBK code and
-// ingredient code with GBK configured; the amount after a GBK code stays
-// in its column.
+// Windows-1252 code with the euro sign and S with caron, a GBK code (longer
+// than the amount's column, printed whole on its own line) and ingredient
+// code with GBK configured; the amount after a GBK code stays in its column.
 TEST_F(HistoryReport, CodesPrintInTheRecordsCodePage) {
     struct Case {
         const char* codePage;
@@ -169,7 +169,7 @@ TEST_F(HistoryReport, CodesPrintInTheRecordsCodePage) {
     };
     const Case cases[] = {
         {"windows-1252", "\x80" "5-\x8A\x9A", "\x8A" "1", "€5-Šš", "Š1"},
-        {"GBK", "\xBA\xEC\xC9\xAB\xC5\xE4\xB7\xBD", "\xBA\xEC" "1", "红色配方", "红1"},
+        {"GBK", "\xBA\xEC\xC9\xAB\xC5\xE4\xB7\xBD\xBA\xEC\xC9\xAB\xC5\xE4", "\xBA\xEC" "1", "红色配方红色配", "红1"},
     };
     for (const Case& c : cases) {
         tables.recordText = TextCodec(c.codePage);
