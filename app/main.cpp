@@ -118,6 +118,11 @@ int main(int argc, char** argv) {
         qv::SteadyTimebase timebase;
         qv::EventLoopYielder yielder;
         qv::MachineTables tables;
+        try {
+            tables.recordText = qv::TextCodec(config.recordCodePage());
+        } catch (const qv::FileError& e) {
+            qCWarning(lcApp) << "records/codepage:" << e.what() << "- record text is read as windows-1252";
+        }
         qv::Store store(root, clock, config);
         // The demo machine, when the configuration names its sources, on a data root that holds no installation.
         const QString demoSources = config.value(QStringLiteral("demo/sourceDir")).toString();

@@ -6,6 +6,7 @@
 #include "platform/forms/KeyCodes.h"
 #include "platform/forms/ScreenRegistry.h"
 #include "editing/SetupLog.h"
+#include "store/MachineTables.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
@@ -16,7 +17,8 @@ namespace qv {
 
 namespace {
 
-const TextCodec& recordCodec() {
+// Digits, signs and points are the same bytes in every code page.
+const TextCodec& numberCodec() {
     static const TextCodec codec;
     return codec;
 }
@@ -117,7 +119,7 @@ QString SetupScreen::trimBlanks(const QString& s) {
     return s.mid(b, e - b);
 }
 
-double SetupScreen::valueOf(const QString& s) { return leadingValue(recordBytes(s)); }
+double SetupScreen::valueOf(const QString& s) { return leadingValue(numberCodec().encode(s)); }
 
 void SetupScreen::enableButtons(std::initializer_list<int> indexes) {
     if (!pattern_.buttons) return;
@@ -254,7 +256,7 @@ void SetupScreen::report(const QString& text) {
     alert(text);
 }
 
-QByteArray SetupScreen::recordBytes(const QString& text) { return recordCodec().encode(text); }
-QString SetupScreen::recordString(const QByteArray& bytes) { return recordCodec().decode(bytes); }
+QByteArray SetupScreen::recordBytes(const QString& text) const { return tables.recordText.encode(text); }
+QString SetupScreen::recordString(const QByteArray& bytes) const { return tables.recordText.decode(bytes); }
 
 }  // namespace qv

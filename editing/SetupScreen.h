@@ -178,8 +178,9 @@ protected:
     // A fault the operator must see: a message box, and the log.
     void report(const QString& text);
 
-    static QByteArray recordBytes(const QString& text);
-    static QString recordString(const QByteArray& bytes);
+    // Record text in the code page of the records (MachineTables::recordText).
+    QByteArray recordBytes(const QString& text) const;
+    QString recordString(const QByteArray& bytes) const;
 
     MachineTables& tables;
     Store& store;

@@ -45,4 +45,8 @@ QByteArray Config::messageCodePage(int language) const {
     return value(QStringLiteral("messages/codepage%1").arg(language), QStringLiteral("windows-1252")).toString().toLatin1();
 }
 
+QByteArray Config::recordCodePage() const {
+    return value(QStringLiteral("records/codepage"), QStringLiteral("windows-1252")).toString().toLatin1();
+}
+
 }  // namespace qv

@@ -27,6 +27,9 @@ public:
     QString serialDevice(int comPort) const;
     // Code page of message language n: "messages/codepage<n>", default windows-1252.
     QByteArray messageCodePage(int language) const;
+    // Code page of the text fields of the records (codes, names, every text
+    // of the data files): "records/codepage", default windows-1252.
+    QByteArray recordCodePage() const;
 
 private:
     QString path_;

@@ -12,7 +12,18 @@ TextCodec::TextCodec(const QByteArray& codePage) : codec_(QTextCodec::codecForNa
 
 QByteArray TextCodec::encode(const QString& text) const { return codec_->fromUnicode(text); }
 
-QString TextCodec::decode(const QByteArray& bytes) const { return codec_->toUnicode(bytes); }
+std::optional<QByteArray> TextCodec::encodeExactly(const QString& text) const {
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QByteArray bytes = codec_->fromUnicode(text.constData(), int(text.size()), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0) return std::nullopt;
+    return bytes;
+}
+
+QString TextCodec::decode(const QByteArray& bytes) const {
+    // With a state, an incomplete last character stays in the state and is dropped.
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return codec_->toUnicode(bytes.constData(), int(bytes.size()), &state);
+}
 
 QByteArray TextCodec::name() const { return codec_->name(); }
 

@@ -1,5 +1,6 @@
 #include "reports/HistoryReport.h"
 
+#include "platform/TextCodec.h"
 #include "platform/Values.h"
 #include "platform/printing/Printer.h"
 #include "reports/AccuracyColour.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace qv {
 
@@ -22,28 +24,45 @@ constexpr int kBatchEntries = 24;
 // Where the printable area of a sheet begins, in twips from its edges.
 constexpr double kMargin = 360;
 
-// Writes text into the line from 1-based column c, over what stands there.
-void put(QByteArray& line, int c, const QByteArray& text) {
-    for (qsizetype i = 0; i < text.size() && c - 1 + i < kLineWidth; ++i) line[c - 1 + i] = text[i];
-}
+// The lines of a block and, per line, the columns where a field was written.
+struct Block {
+    std::vector<QByteArray> lines;
+    std::vector<std::set<int>> starts;
+
+    // Writes text into line n from 1-based column c, over what stands there.
+    void put(size_t n, int c, const QByteArray& text) {
+        if (lines.size() <= n) lines.resize(n + 1, QByteArray(kLineWidth, ' ')), starts.resize(n + 1);
+        for (qsizetype i = 0; i < text.size() && c - 1 + i < kLineWidth; ++i) lines[n][c - 1 + i] = text[i];
+        if (!text.isEmpty()) starts[n].insert(c);
+    }
+};
 
 // Fills one side from column c; returns its height, the last line used.
-int fillSide(std::vector<QByteArray>& lines, const LineRecord& r, int c) {
-    put(lines[0], c, bytes::trimBlanks(r.code));
-    int used = 0;
+int fillSide(Block& b, const LineRecord& r, int c) {
+    b.put(0, c, bytes::trimBlanks(r.code));
+    size_t used = 0;
     for (int j = 0; j < LineRecord::kLines; ++j) {
         const QByteArray code = bytes::trimBlanks(r.ingredientCodes[size_t(j)]);
         const double amount = lineAmount(r, j);
         if (code.isEmpty() || !(amount > 0)) continue;
-        QByteArray& line = lines[size_t(++used)];
-        put(line, c, code);
-        put(line, c + 12, formatPicture(amount, "0.0000"));
-        put(line, c + 22, bytes::trimBlanks(r.kinds.mid(j, 1)));
+        ++used;
+        b.put(used, c, code);
+        b.put(used, c + 12, formatPicture(amount, "0.0000"));
+        b.put(used, c + 22, bytes::trimBlanks(r.kinds.mid(j, 1)));
     }
     // Fifteen lines leave no line of the block for the date: it takes one more.
-    if (lines.size() < size_t(used + 2)) lines.resize(size_t(used + 2), QByteArray(kLineWidth, ' '));
-    put(lines[size_t(used + 1)], c, r.year + "-" + r.month + "-" + r.day + "  " + r.hour + ":" + r.minute);
-    return used + 1;
+    b.put(used + 1, c, r.year + "-" + r.month + "-" + r.day + "  " + r.hour + ":" + r.minute);
+    return int(used) + 1;
+}
+
+Block blockOf(const LineRecord* left, const LineRecord* right) {
+    Block b;
+    b.lines.assign(16, QByteArray(kLineWidth, ' '));
+    b.starts.resize(16);
+    const int leftHeight = left ? fillSide(b, *left, 1) : 0;
+    const int rightHeight = right ? fillSide(b, *right, kRightColumn) : 0;
+    if (leftHeight <= 7 && rightHeight <= 7) b.lines.resize(8), b.starts.resize(8);
+    return b;
 }
 
 }  // namespace
@@ -77,16 +96,10 @@ std::vector<ReportPair> historyReportPairs(MonthHistory& history, int32_t& first
     return pairs;
 }
 
-std::vector<QByteArray> reportBlock(const LineRecord* left, const LineRecord* right) {
-    std::vector<QByteArray> lines(16, QByteArray(kLineWidth, ' '));
-    const int leftHeight = left ? fillSide(lines, *left, 1) : 0;
-    const int rightHeight = right ? fillSide(lines, *right, kRightColumn) : 0;
-    if (leftHeight <= 7 && rightHeight <= 7) lines.resize(8);
-    return lines;
-}
+std::vector<QByteArray> reportBlock(const LineRecord* left, const LineRecord* right) { return blockOf(left, right).lines; }
 
 std::vector<QString> printHistoryReport(Printer& p, MonthHistory& history, const std::vector<ReportPair>& pairs,
-                                        double fontSize, const QString& unreadable) {
+                                        double fontSize, const QString& unreadable, const TextCodec& text) {
     if (!(fontSize >= 5 && fontSize <= 24)) fontSize = 8;
     std::vector<QString> failed;
     p.setFontName(QString::fromLatin1(kReportFont));
@@ -106,12 +119,13 @@ std::vector<QString> printHistoryReport(Printer& p, MonthHistory& history, const
                 records[s] = history.lineBuffer;
             } else {
                 records[s] = LineRecord();
-                records[s].code = QByteArray::number(side.record) + " " + unreadable.toLatin1();
+                records[s].code = QByteArray::number(side.record) + " " + text.encode(unreadable);
                 failed.push_back(QStringLiteral("%1/%2").arg(side.record).arg(QString::fromLatin1(side.monthKey)));
             }
             sides[s] = &records[s];
         }
-        const std::vector<QByteArray> lines = reportBlock(sides[0], sides[1]);
+        const Block block = blockOf(sides[0], sides[1]);
+        const std::vector<QByteArray>& lines = block.lines;
         const bool shortBlock = lines.size() == 8;
         p.setFontSize(shortBlock ? 2 : 4);
         const double separatorHeight = p.textHeight();
@@ -127,8 +141,17 @@ std::vector<QString> printHistoryReport(Printer& p, MonthHistory& history, const
         p.printAt(kMargin, y, separator);
         y += separatorHeight;
         p.setFontSize(fontSize);
-        for (const QByteArray& line : lines) {
-            p.printAt(kMargin, y, QString::fromLatin1(line));
+        const double advance = p.textWidth(QString(kLineWidth, QLatin1Char('0'))) / kLineWidth;
+        for (size_t n = 0; n < lines.size(); ++n) {
+            // Each field from where it was written to where the next one was.
+            const std::vector<int> starts(block.starts[n].begin(), block.starts[n].end());
+            for (size_t f = 0; f < starts.size(); ++f) {
+                const int from = starts[f], to = f + 1 < starts.size() ? starts[f + 1] : kLineWidth + 1;
+                QByteArray bytes = lines[n].mid(from - 1, to - from);
+                while (bytes.endsWith(' ')) bytes.chop(1);
+                const QString field = text.decode(bytes);
+                if (!field.isEmpty()) p.printAt(kMargin + (from - 1) * advance, y, field);
+            }
             y += lineHeight;
         }
     }

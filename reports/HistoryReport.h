@@ -10,6 +10,7 @@ namespace qv {
 
 class MonthHistory;
 class Printer;
+class TextCodec;
 struct LineRecord;
 
 // One side of a report block: a record of a month (0 = the side is empty).
@@ -40,9 +41,12 @@ std::vector<QByteArray> reportBlock(const LineRecord* left, const LineRecord* ri
 constexpr const char* kReportFont = "DejaVu Sans Mono";
 
 // Prints the pairs, a block never split over two pages, and ends the
-// document. A side whose record cannot be read prints its number and
-// `unreadable`; those sides are returned ("record/month").
+// document. Record text is decoded with `text`, the records' code page,
+// field by field, and each field stands at its column, so a code in a
+// multi-byte code page keeps the columns after it in place. A side whose
+// record cannot be read prints its number and `unreadable`; those sides
+// are returned ("record/month").
 std::vector<QString> printHistoryReport(Printer& printer, MonthHistory& history, const std::vector<ReportPair>& pairs,
-                                        double fontSize, const QString& unreadable);
+                                        double fontSize, const QString& unreadable, const TextCodec& text);
 
 }  // namespace qv

@@ -90,7 +90,7 @@ void LabelRenderer::PRINT5(const Input& in, LabelPreview& preview, Printer* prin
     for (int g = 0; g < kHeaderGroups; ++g) {
         const int16_t base = int16_t(4 * g + 1);
         const int32_t font = printLayoutWhole(settings_, base);
-        const QString text = lineFieldText(*header[g]);
+        const QString text = lineFieldText(tables_.recordText, *header[g]);
         if (!text.isEmpty() && font >= 1) drawHeaderField(in, preview, printer, base, font, text);
     }
 
@@ -107,11 +107,11 @@ void LabelRenderer::PRINT5(const Input& in, LabelPreview& preview, Printer* prin
         const double recorded = lineAmount(line, i);
         if (!(recorded > 0)) continue;
         const size_t k = size_t(i);
-        const QString codeText = lineFieldText(line.ingredientCodes[k]);
+        const QString codeText = lineFieldText(tables_.recordText, line.ingredientCodes[k]);
         const double amount = in.realRecipeFlag == 1 ? recorded : double(finiteOrZero(in.nominal->amounts[k]));
         const QString amountText = pictureText(amount, "###0.0####");
         const QString unitText = lineUnitText(line, i);
-        const QString kindText = lineFieldText(line.kinds.mid(qsizetype(i), 1));
+        const QString kindText = lineFieldText(tables_.recordText, line.kinds.mid(qsizetype(i), 1));
         // The ingredient of this line only: one the database does not know
         // has no grams and no long name, whatever was looked up before.
         int16_t found = 0, error = 0;
@@ -128,7 +128,7 @@ void LabelRenderer::PRINT5(const Input& in, LabelPreview& preview, Printer* prin
                                   concOut, grams);
             if (std::isfinite(grams)) gramsText = pictureText(double(grams), "###0.0#");
         }
-        if (known && nameX > 0) nameText = lineFieldText(ingredients_.ingredientBuffer.longName());
+        if (known && nameX > 0) nameText = lineFieldText(tables_.recordText, ingredients_.ingredientBuffer.longName());
 
         if (y >= 1) {
             colour_ = lineColour;
@@ -150,8 +150,8 @@ void LabelRenderer::PRINT5(const Input& in, LabelPreview& preview, Printer* prin
     if (dateX > 0) {
         colour_ = 0;
         if (y >= 1) {
-            drawText(in, preview, printer, dateX, double(y), lineFont, lineDateText(line));
-            if (printer && in.printMode == 2) printer->print(lineDateText(line));
+            drawText(in, preview, printer, dateX, double(y), lineFont, lineDateText(tables_.recordText, line));
+            if (printer && in.printMode == 2) printer->print(lineDateText(tables_.recordText, line));
             ++count_;
         }
     }

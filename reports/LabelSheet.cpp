@@ -12,12 +12,13 @@ constexpr double kOrigin = 300;
 constexpr int kMaxLabels = 100;
 }  // namespace
 
-QString pointAligned(double value) {
-    const QString text = QString::fromLatin1(formatPicture(value, "###0.0###"));
-    const qsizetype p = text.indexOf('.') + 1;  // 1-based; 0 when there is none
-    const qsizetype lead = std::max<qsizetype>(0, 5 - (p > 0 ? p : text.size() + 1));
-    QString field = QString(lead, ' ') + text;
-    return field.leftJustified(std::max<qsizetype>(10, field.size()), ' ');
+QString amountText(double value) { return QString::fromLatin1(formatPicture(value, "###0.0###")); }
+
+double drawnLeft(const LabelDrawing::Text& t, const std::function<double(const QString&)>& width) {
+    if (!t.onPoint) return t.x;
+    const qsizetype point = t.text.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? t.text : t.text.left(point);
+    return std::max(t.x, t.x + width(QStringLiteral("0000")) - width(whole));
 }
 
 LabelDrawing labelDrawing(const LabelLayoutValues& e, const LabelContent& l, int16_t bottleColumnX, double x0,
@@ -40,12 +41,12 @@ LabelDrawing labelDrawing(const LabelLayoutValues& e, const LabelContent& l, int
         }
         const LabelContent::Line& line = l.lines[size_t(i - 1)];
         if (line.code.trimmed().isEmpty() || !(line.amount > 0)) continue;
-        auto column = [&](double x, const QString& text) {
-            if (x > 0) d.texts.push_back({x0 + x + offset, y0 + y, text});
+        auto column = [&](double x, const QString& text, bool onPoint = false) {
+            if (x > 0) d.texts.push_back({x0 + x + offset, y0 + y, text, onPoint});
         };
         column(e[15], line.code.trimmed());
-        column(e[17], pointAligned(line.amount));
-        column(e[42], pointAligned(line.secondAmount));
+        column(e[17], amountText(line.amount), true);
+        column(e[42], amountText(line.secondAmount), true);
         column(e[18], line.unit.trimmed());
         column(e[19], line.kind.trimmed());
         column(bottleColumnX, line.bottle.trimmed());
@@ -60,7 +61,8 @@ void ppkkkk(Printer& p, const LabelLayoutValues& e, const LabelContent& l, int16
             double y0) {
     const LabelDrawing d = labelDrawing(e, l, bottleColumnX, x0, y0);
     p.setFontSize(d.fontSize);
-    for (const LabelDrawing::Text& t : d.texts) p.printAt(t.x, t.y, t.text);
+    const auto width = [&p](const QString& text) { return p.textWidth(text); };
+    for (const LabelDrawing::Text& t : d.texts) p.printAt(drawnLeft(t, width), t.y, t.text);
 }
 
 void settleLabelRange(int32_t& first, int32_t& last, int32_t count) {

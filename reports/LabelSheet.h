@@ -29,9 +29,8 @@ struct LabelContent {
     std::array<Line, 15> lines;
 };
 
-// The amount in a field with its decimal point at character 5; an amount of
-// 10000 or more widens the field instead of losing its leading digits.
-QString pointAligned(double value);
+// An amount as a label prints it ("###0.0###").
+QString amountText(double value);
 
 // One label as it is drawn: its font size and each text where it stands on
 // the sheet (twips, the text's top left).
@@ -39,10 +38,20 @@ struct LabelDrawing {
     struct Text {
         double x = 0, y = 0;
         QString text;
+        // An amount of an amount column: placed by its decimal point, which
+        // stands where the fifth character of a field of four digits before
+        // the point would stand, x being the field's left edge.
+        bool onPoint = false;
     };
     int fontSize = 6;
     std::vector<Text> texts;
 };
+
+// Where a text of a drawing starts, `width` measuring a text in the font it
+// is drawn in. The points of one column line up in any font, proportional
+// or not; an amount of 10000 or more starts at the column's edge and keeps
+// its leading digits, its point further right.
+double drawnLeft(const LabelDrawing::Text& text, const std::function<double(const QString&)>& width);
 
 // The label with its origin at (x, y), from the layout values read at draw time.
 LabelDrawing labelDrawing(const LabelLayoutValues& layout, const LabelContent& label, int16_t bottleColumnX, double x,

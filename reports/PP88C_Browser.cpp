@@ -107,17 +107,17 @@ bool PP88C::print99(int32_t rec, const QByteArray& monthKey) {
         const double amount = lineAmount(line, a);
         if (!(amount > 0)) continue;
         const int cell = 31 + 4 * a;
-        Label1[cell].setCaption(lineFieldText(line.ingredientCodes[size_t(a)]));
+        Label1[cell].setCaption(lineFieldText(tables.recordText, line.ingredientCodes[size_t(a)]));
         Label1[cell + 1].setCaption(pictureText(amount, "###0.0###"));
         Label1[cell + 2].setCaption(lineUnitText(line, a));
-        Label1[cell + 3].setCaption(lineFieldText(line.kinds.mid(qsizetype(a), 1)));
+        Label1[cell + 3].setCaption(lineFieldText(tables.recordText, line.kinds.mid(qsizetype(a), 1)));
     }
     float price = 0;
     code(price);
     Label2[10].setCaption(pictureText(double(price), "##0.00"));
-    Label2[4].setCaption(lineFieldText(line.code));
-    Label2[5].setCaption(lineFieldText(line.material));
-    Label2[6].setCaption(lineFieldText(line.technician));
+    Label2[4].setCaption(lineFieldText(tables.recordText, line.code));
+    Label2[5].setCaption(lineFieldText(tables.recordText, line.material));
+    Label2[6].setCaption(lineFieldText(tables.recordText, line.technician));
     const auto number = [](const QByteArray& f) {
         const double v = leadingValue(f);
         return std::isfinite(v) ? v : 0.0;
@@ -125,7 +125,7 @@ bool PP88C::print99(int32_t rec, const QByteArray& monthKey) {
     Label2[7].setCaption(pictureText(number(line.liquorRatio), "##0"));
     Label2[8].setCaption(pictureText(number(line.totalBath), "####0"));
     Label2[9].setCaption(pictureText(number(line.fabricWeight), "####0.0"));
-    Label1[123].setCaption(lineDateText(line));
+    Label1[123].setCaption(lineDateText(tables.recordText, line));
     return true;
 }
 

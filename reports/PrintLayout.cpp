@@ -17,10 +17,6 @@ namespace {
 constexpr int kValueWidth = 7;
 constexpr double kLargestPosition = 32767;
 
-const TextCodec& codec() {
-    static const TextCodec c;
-    return c;
-}
 }  // namespace
 
 double printLayoutValue(SettingsDatabase& settings, int16_t rec) {
@@ -37,8 +33,8 @@ void printWithin(Printer& p, double x, double y, const QString& text) {
     if (x <= kLargestPosition && y <= kLargestPosition && x >= 0 && y >= 0) p.printAt(x, y, text);
 }
 
-QString lineDateText(const LineRecord& l) {
-    return codec().decode(l.year + "/" + l.month + "/" + l.day + "  " + l.hour + ":" + l.minute);
+QString lineDateText(const TextCodec& text, const LineRecord& l) {
+    return text.decode(l.year + "/" + l.month + "/" + l.day + "  " + l.hour + ":" + l.minute);
 }
 
 QString lineUnitText(const LineRecord& l, int i) {
@@ -47,6 +43,6 @@ QString lineUnitText(const LineRecord& l, int i) {
 
 QString pictureText(double value, const char* pattern) { return QString::fromLatin1(formatPicture(value, pattern)); }
 
-QString lineFieldText(const QByteArray& field) { return codec().decode(field).trimmed(); }
+QString lineFieldText(const TextCodec& text, const QByteArray& field) { return text.decode(field).trimmed(); }
 
 }  // namespace qv

@@ -7,6 +7,7 @@ namespace qv {
 
 class Printer;
 class SettingsDatabase;
+class TextCodec;
 struct LineRecord;
 
 // Settings file 80 as the printouts read it at every call: the number of a
@@ -20,12 +21,13 @@ int32_t printLayoutWhole(SettingsDatabase& settings, int16_t rec);
 void printWithin(Printer& printer, double x, double y, const QString& text);
 
 // The record's date and time as labels show it: "2024/03/07  14:05".
-QString lineDateText(const LineRecord& line);
+QString lineDateText(const TextCodec& text, const LineRecord& line);
 // The unit of line i (0..14): "%" or "g/l".
 QString lineUnitText(const LineRecord& line, int i);
 // A value formatted with a picture pattern ("###0.0#"), as a text to show.
 QString pictureText(double value, const char* pattern);
-// A text field of a record, without leading and trailing blanks.
-QString lineFieldText(const QByteArray& field);
+// A text field of a record in the records' code page, without leading and
+// trailing blanks.
+QString lineFieldText(const TextCodec& text, const QByteArray& field);
 
 }  // namespace qv

@@ -58,7 +58,7 @@ void PrintingHooks::printRecordPage(pp88& screen, int32_t record, const QByteArr
         const auto printer = openPrintJob(screen, QStringLiteral("record page"));
         if (!printer) return;
         PRINT5bb(*printer, screen.store.settings, history.lineBuffer, history.nominalAmountsBuffer,
-                 screen.tables.realRecipeFlag, screen.labelPrintFlag);
+                 screen.tables.realRecipeFlag, screen.labelPrintFlag, screen.tables.recordText);
         finish(screen, *printer);
     } catch (const std::exception& e) {
         screen.report(QString::fromLocal8Bit(e.what()));
@@ -77,7 +77,8 @@ void PrintingHooks::printHistoryReport(pp88& screen, const HistoryReportRequest&
         // A4 portrait, whatever the label stock is.
         const auto printer = open(screen, PaperSetup{}, QStringLiteral("history report"));
         if (!printer) return;
-        const auto failed = qv::printHistoryReport(*printer, history, pairs, r.fontSize, screen.text(pp88::kUnreadable));
+        const auto failed = qv::printHistoryReport(*printer, history, pairs, r.fontSize, screen.text(pp88::kUnreadable),
+                                                   screen.tables.recordText);
         finish(screen, *printer);
         if (!failed.empty()) screen.report(screen.text(pp88::kReportUnreadable).arg(QStringList(failed.begin(), failed.end()).join(QStringLiteral(", "))));
     } catch (const std::exception& e) {

@@ -497,12 +497,17 @@ void pp88::j8889() {
     Label15.forEach([](Label& l) { l.setCaption(QString()); });
     const int32_t count = countOfMonth();
     if (count == 0) return;
-    const QByteArray key = recordBytes(trimBlanks(Text3[0].text()));
-    runner_.start(std::make_unique<CodeSearch>(store.root, browserMonthKey, key, count), [this](HistoryScan& s) {
-        showHits(static_cast<CodeSearch&>(s).hits(), "####0");
+    // The key in the records' own bytes; a key their code page cannot hold
+    // is in no record (it must not match the "?" it would become).
+    const std::optional<QByteArray> key = tables.recordText.encodeExactly(trimBlanks(Text3[0].text()));
+    const auto show = [this](const std::vector<int32_t>& hits) {
+        showHits(hits, "####0");
         Label15.forEach([](Label& l) { l.setBackColor(0); });
         Label15_Click(0);
-    });
+    };
+    if (!key) return show({});
+    runner_.start(std::make_unique<CodeSearch>(store.root, browserMonthKey, *key, count),
+                  [show](HistoryScan& s) { show(static_cast<CodeSearch&>(s).hits()); });
 }
 
 void pp88::showHits(const std::vector<int32_t>& hits, const char* pattern) {

@@ -102,8 +102,9 @@ void pp88::connectLabelPanel() {
             QFont font(QString::fromLatin1(kPreviewFont));
             font.setPixelSize(d.fontSize * 20);  // points in twips
             p.setFont(font);
-            const double ascent = QFontMetricsF(font).ascent();
-            for (const LabelDrawing::Text& t : d.texts) p.drawText(QPointF(t.x, t.y + ascent), t.text);
+            const QFontMetricsF metrics(font);
+            const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+            for (const LabelDrawing::Text& t : d.texts) p.drawText(QPointF(drawnLeft(t, width), t.y + metrics.ascent()), t.text);
         }
     });
 }
@@ -249,6 +250,7 @@ bool pp88::PUTPP(int16_t s) {
     }
     previewShown = 1;
     pictureBox.setGeometry(kPreviewLeft, kPreviewTop, kPreviewWidth, kPreviewHeight);
+    pictureBox.raise();  // over the whole browser: a click anywhere on it hides it
     try {
         // The label stock, in tenths of a millimetre.
         int16_t stock[2] = {};

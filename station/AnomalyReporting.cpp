@@ -82,7 +82,7 @@ void fillFromDose(AnomalyRecord& a, MachineTables& t, int R) {
 void AnomalyReporting::fillAnomalyRecord(AnomalyRecord& a, int R, int row) {
     const bool line = row >= 1 && row <= StationState::kRows;
     a.ingredientCode = QByteArray(12, ' ');
-    if (line) a.ingredientCode = fitField(codec_.encode(state_.slotLineCode[row]), 12);
+    if (line) a.ingredientCode = fitField(t_.recordText.encode(state_.slotLineCode[row]), 12);
     a.kind = line && state_.slotLineKind[row] == 1 ? "D" : "A";
     fillFromDose(a, t_, R);
 }

@@ -65,7 +65,6 @@ private:
     MachineTables& t_;
     Store& store_;
     AnomalyReportingView& view_;
-    TextCodec codec_;
 };
 
 }  // namespace qv

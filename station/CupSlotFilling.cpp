@@ -1,5 +1,7 @@
 #include "station/CupSlotFilling.h"
 
+#include "platform/TextCodec.h"
+
 #include "platform/Clock.h"
 #include "platform/Logging.h"
 #include "station/OperatorCommandsText.h"
@@ -88,7 +90,7 @@ QString CupSlotFilling::codeOf(int16_t record) {
     int16_t rec = record, err = 0;
     recipes_.accessRecipeStore(RecipeStore::kRead, rec, RecipeStore::kMain, err);
     if (err == RecipeStore::kErrorValue) return QString();
-    return QString::fromLatin1(recipes_.recipeBuffer.trimmedCode());
+    return recipes_.recordText().decode(recipes_.recipeBuffer.trimmedCode());
 }
 
 void CupSlotFilling::TO(int index) {

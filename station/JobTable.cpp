@@ -31,10 +31,6 @@ bool validSlot(int slot) { return slot >= 1 && slot <= StationState::kSlots; }
 
 QString picture(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
 
-const TextCodec& recordText() {
-    static const TextCodec codec;
-    return codec;
-}
 
 // Thrown by the retry pause while a lookup must not wait: the lookup is
 // asked again at a later tick instead.
@@ -155,7 +151,7 @@ JobTable::Lookup JobTable::lookUpLine(int slot, int line, SlotLoad& load) {
         return Lookup::Locked;
     }
 
-    out.code = recordText().decode(code);
+    out.code = t_.recordText.decode(code);
     // The unit is set for every ingredient found; a code not in the
     // database leaves an empty line (no bottle, no letters, no price).
     const bool found = !unit.isEmpty();

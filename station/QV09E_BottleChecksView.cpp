@@ -23,12 +23,14 @@ void QV09E_BottleChecksView::showProblemListNotice(const QString& text) {
     }
     l.setCaption(text);
     l.setLeft(QV09E::kProblemListBannerLeft);
+    l.raise();
 }
 
 void QV09E_BottleChecksView::showAnomalyBanner(int label, const QString& caption, int32_t left, int32_t top) {
     Label& l = e_.Label1[label];
     l.setCaption(caption);
     l.move(left, top);
+    l.raise();  // over the buttons and the bottle list it is placed on
 }
 
 void QV09E::setUpBottleChecks() {

@@ -95,6 +95,7 @@ void QV09E::showLinkState() {
                                                     "Check the cable and the port setting, then restart the program.");
     LinkBanner[0].setCaption(QStringLiteral("NO MACHINE LINK: ") + shownLinkTrouble_ + QStringLiteral(". ") + advice);
     LinkBanner[0].setLeft(kLinkBannerLeft);
+    LinkBanner[0].raise();
 }
 
 }  // namespace qv

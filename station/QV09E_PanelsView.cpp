@@ -38,7 +38,11 @@ void QV09E_PanelsView::stopCountdownTimer() { e_.Timer2.setInterval(0); }
 
 void QV09E_PanelsView::setBannerCaption(const QString& text) { e_.Label1[kBannerLabel].setCaption(text); }
 void QV09E_PanelsView::setBannerBack(int colour) { e_.Label1[kBannerLabel].setBackColor(colour); }
-void QV09E_PanelsView::moveBanner(int32_t left, int32_t top) { e_.Label1[kBannerLabel].move(left, top); }
+void QV09E_PanelsView::moveBanner(int32_t left, int32_t top) {
+    Label& b = e_.Label1[kBannerLabel];
+    b.move(left, top);
+    b.raise();
+}
 void QV09E_PanelsView::hideBanner() { e_.Label1[kBannerLabel].setLeft(QV09E::kHiddenLeft); }
 int32_t QV09E_PanelsView::bannerWidth() const { return e_.Label1[kBannerLabel].width(); }
 int32_t QV09E_PanelsView::screenWidth() const { return e_.width(); }
@@ -51,7 +55,7 @@ void QV09E::setUpPanels() {
     bottlePanel_ = std::make_unique<BottlePanel>(state, t_, store_, clock_, *panelsView_);
     alarmCountdown_ = std::make_unique<AlarmCountdown>(state, t_, clock_, *panelsView_);
     promptBanner_ = std::make_unique<PromptBanner>(t_, store_.messages, clock_, yielder_, *panelsView_);
-    anomalyViewer_ = std::make_unique<QV09H>(windows(), store_.anomalies, store_.root, clock_, yielder_);
+    anomalyViewer_ = std::make_unique<QV09H>(windows(), store_.anomalies, store_.root, clock_, yielder_, t_.recordText);
 }
 
 void QV09E::showAnomalyViewer() { anomalyViewer_->show(Modality::Modeless); }

@@ -36,6 +36,7 @@ public:
         auto* l = static_cast<Label*>(c);
         l->setCaption(text);
         l->setLeft(text.isEmpty() ? -20000 : QV09E::kLinkBannerLeft);
+        if (!text.isEmpty()) l->raise();
     }
 
 private:

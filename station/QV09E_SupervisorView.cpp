@@ -32,6 +32,7 @@ public:
         b.move((e_.width() - b.width()) / 2 - 1700, e_.height() - 3000);
         b.setBackColor(colour);
         b.setCaption(caption);
+        b.raise();  // over the line panels and the cup grid: read whole, clicked where seen
     }
     void hideBanner() override { e_.Label1[46].setLeft(-20000); }
     void setFormColour(int colour) override { e_.setBackColor(colour); }

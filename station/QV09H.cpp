@@ -1,6 +1,7 @@
 #include "station/QV09H.h"
 
 #include "platform/Clock.h"
+#include "platform/TextCodec.h"
 #include "platform/DataRoot.h"
 #include "platform/Logging.h"
 #include "platform/Values.h"
@@ -39,8 +40,9 @@ constexpr int kCodeEnd = 12, kBottleEnd = 14, kKindEnd = 15, kBalanceEnd = 16, k
 
 }  // namespace
 
-QV09H::QV09H(WindowManager& windows, AnomalyLog& log, const DataRoot& root, const Clock& clock, Yielder& yielder)
-    : Form(windows, QStringLiteral("QV09H")), log_(log), root_(root), clock_(clock), yielder_(yielder) {
+QV09H::QV09H(WindowManager& windows, AnomalyLog& log, const DataRoot& root, const Clock& clock, Yielder& yielder,
+             const TextCodec& recordText)
+    : Form(windows, QStringLiteral("QV09H")), log_(log), root_(root), clock_(clock), yielder_(yielder), recordText_(recordText) {
     onLoad([this] { Form_Load(); });
     onActivate([this] { Form_Activate(); });
     Command1.onClick([this](int i) { Command1_Click(i); });
@@ -185,7 +187,7 @@ void QV09H::showRecord(int row, int32_t recNo, int64_t logBytes) {
     auto holds = [&](int end) { return held >= end; };
     auto cell = [&](int k) -> Label& { return Label3[kCellsPerRow * row + k]; };
 
-    if (holds(kCodeEnd)) cell(0).setCaption(QString::fromLatin1(a.ingredientCode.trimmed()));
+    if (holds(kCodeEnd)) cell(0).setCaption(recordText_.decode(a.ingredientCode.trimmed()));
     if (holds(kBottleEnd)) cell(1).setCaption(shown(a.bottle, "##0"));
     if (holds(kShotsEnd)) cell(2).setCaption(QString::fromLatin1(a.kind.trimmed()) + QStringLiteral("-") + shown(a.shots, "#0"));
     else if (holds(kKindEnd)) cell(2).setCaption(QString::fromLatin1(a.kind.trimmed()));

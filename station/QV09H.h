@@ -10,6 +10,7 @@ namespace qv {
 class AnomalyLog;
 class Clock;
 class DataRoot;
+class TextCodec;
 class Yielder;
 struct AnomalyRecord;
 
@@ -26,7 +27,9 @@ public:
     enum Button { kEnd = 0, kOlder = 1, kNewer = 2, kNewest = 3, kDelete = 4 };
     enum Request : int16_t { kNewestPage = 0, kOlderPage = 1, kNewerPage = 2 };
 
-    QV09H(WindowManager& windows, AnomalyLog& log, const DataRoot& root, const Clock& clock, Yielder& yielder);
+    // recordText: the code page of the ingredient codes in the log.
+    QV09H(WindowManager& windows, AnomalyLog& log, const DataRoot& root, const Clock& clock, Yielder& yielder,
+          const TextCodec& recordText);
 
     void Form_Load();
     void Form_Activate();
@@ -56,6 +59,7 @@ private:
     const DataRoot& root_;
     const Clock& clock_;
     Yielder& yielder_;
+    const TextCodec& recordText_;
 };
 
 }  // namespace qv

@@ -83,7 +83,7 @@ void QV40::pvbvb() {
 void QV40::pxxoo22(int16_t recordNumber, QString& code, int16_t store, int16_t& dispensedLines) {
     int16_t rec = recordNumber, err = 0;
     recipes_.accessRecipeStore(RecipeStore::kRead, rec, store, err);
-    code = err == RecipeStore::kErrorValue ? QString() : QString::fromLatin1(recipes_.recipeBuffer.trimmedCode());
+    code = err == RecipeStore::kErrorValue ? QString() : t_.recordText.decode(recipes_.recipeBuffer.trimmedCode());
     if (code.isEmpty()) return;
     int16_t n = 0;
     for (int line = 1; line <= 15; ++line)
@@ -117,7 +117,7 @@ void QV40::drawRows(int& codeless) {
         }
         if (!code.isEmpty()) {
             Label2[k].setCaption(code);
-            Label3[k].setCaption(QString::fromLatin1(s_.queueTags[e]));
+            Label3[k].setCaption(t_.recordText.decode(s_.queueTags[e]));
         } else {
             s_.queueRecipeNumbers[e] = 0;
             s_.queueTags[e] = "     ";

@@ -25,10 +25,6 @@ constexpr int kCups = StationState::kSlots;
 
 QString picture(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
 
-const TextCodec& recordText() {
-    static const TextCodec codec;
-    return codec;
-}
 
 // "#0.0#": one decimal always, a second when it is not 0.
 QString oneOrTwoDecimals(double v) {
@@ -169,7 +165,7 @@ void StoreBrowser::Label11_Click(int slot) {
     view_.setCaption(Array::Label4, 4, QString::number(s_.selectedRecipeNumber));
     if (s_.queuePanelState == 1 && s_.queuePanelFlags[2] == 0 && s_.queuePanelFlags[1] >= 1 && s_.queuePanelFlags[3] == 0) {
         s_.queuePanelFlags[2] = s_.selectedRecipeNumber;
-        s_.queueTags[0] = recordText().encode(s_.rackLetter) + formatPicture(double(recipes_.storeTray + 1), "0") + "-" +
+        s_.queueTags[0] = recipes_.recordText().encode(s_.rackLetter) + formatPicture(double(recipes_.storeTray + 1), "0") + "-" +
                           formatPicture(double(slot + 1), "00");
     }
     s_.queuePanelFlags[3] = 0;
@@ -260,7 +256,7 @@ void StoreBrowser::Label5_Click(int cup) {
                 int16_t rec = record, err = 0;
                 recipes_.accessRecipeStore(RecipeStore::kRead, rec, RecipeStore::kMain, err);
                 if (err != RecipeStore::kErrorValue) {
-                    view_.setCaption(Array::Label5, cup, recordText().decode(recipes_.recipeBuffer.trimmedCode()));
+                    view_.setCaption(Array::Label5, cup, recipes_.recordText().decode(recipes_.recipeBuffer.trimmedCode()));
                     view_.setForeColor(Array::Label5, cup, 7);
                 }
                 jobs_.gggccc(slot);
@@ -356,9 +352,9 @@ void StoreBrowser::prints1() {
             view_.setBackColor(Array::Label15, k, 0);
             continue;
         }
-        QString shown = recordText().decode(code);
+        QString shown = recipes_.recordText().decode(code);
         if (s_.storeListMode == 1)
-            shown += QStringLiteral(" - ") + recordText().decode(trimBlanks(recipes_.recipeBuffer.material));
+            shown += QStringLiteral(" - ") + recipes_.recordText().decode(trimBlanks(recipes_.recipeBuffer.material));
         view_.setCaption(Array::Label12, k, shown);
         if (done == 0) {
             for (Array a : {Array::Label13, Array::Label14, Array::Label15}) view_.setCaption(a, k, QString());

@@ -1,5 +1,7 @@
 #include "station/TX3507E.h"
 
+#include "store/MachineTables.h"
+
 #include "platform/Clock.h"
 #include "platform/Logging.h"
 #include "platform/Values.h"
@@ -69,7 +71,7 @@ void TX3507E::design() {
     Command1.create(0, ControlSpec::at(3960, 5760, 1215, 420));
 }
 
-QString TX3507E::text(const QByteArray& field) const { return codec_.decode(trimBlanks(field)); }
+QString TX3507E::text(const QByteArray& field) const { return s_.tables.recordText.decode(trimBlanks(field)); }
 
 void TX3507E::Form_Load() {
     move((screenWidth() - width()) / 2, (screenHeight() - height()) / 2 + 2400);
@@ -171,7 +173,7 @@ float TX3507E::showLine(int i) {
     const QByteArray name = trimBlanks(r.ingredientCodes[size_t(i)]);
     const float nominal = r.nominalValue(i + 1);
     if (!(nominal > 0) || name.isEmpty()) return 0;
-    Label5[i].setCaption(codec_.decode(name));
+    Label5[i].setCaption(s_.tables.recordText.decode(name));
     Label6[i].setCaption(shown(nominal, "#0.0####"));
 
     float weight = float(leadingValue(r.fabricWeight));

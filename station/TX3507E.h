@@ -84,7 +84,6 @@ private:
     QString text(const QByteArray& field) const;
 
     RecipeStatusServices s_;
-    TextCodec codec_;
 };
 
 }  // namespace qv

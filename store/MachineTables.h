@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/TextCodec.h"
 #include "store/Cells.h"
 
 #include <QByteArray>
@@ -141,6 +142,10 @@ struct MachineTables {
     QByteArray dispenseKindFlag;  // 1 character
     int16_t realRecipeFlag = 0;
     QByteArray cumulativeLinePath;
+    // The code page of the records' text fields, as the configuration names
+    // it ("records/codepage"): every code and name shown, printed or
+    // searched goes through it.
+    TextCodec recordText;
     float minDoseAmount = 0;
     int32_t yThreshold = 0;
     // Read by the loader for the setup and main screens: the slow-hand ramp of

@@ -70,6 +70,8 @@ LineSolutionFn ingredientLineSolution(IngredientDatabase& db, MachineTables& tab
 RecipeStore::RecipeStore(const DataRoot& root, const MachineTables& tables, LineSolutionFn lineSolution)
     : root_(root), tables_(tables), lineSolution_(std::move(lineSolution)) {}
 
+const TextCodec& RecipeStore::recordText() const { return tables_.recordText; }
+
 QString RecipeStore::placeOf(int store) const {
     QString& place = places_[store];
     // Matching a name lists its folder, so the match is kept while the file is there.

@@ -16,6 +16,7 @@ class DataRoot;
 class IngredientDatabase;
 class RecordFile;
 struct MachineTables;
+class TextCodec;
 
 // What the bottle choice gives for one recipe line: grams of stock solution
 // and the ingredient's kind ("D" or "A"; empty when the code is unknown).
@@ -56,6 +57,9 @@ public:
     };
 
     RecipeStore(const DataRoot& root, const MachineTables& tables, LineSolutionFn lineSolution);
+
+    // The code page of the recipes' text fields (MachineTables::recordText).
+    const TextCodec& recordText() const;
 
     // The one record buffer every caller works in.
     RecipeRecord recipeBuffer;

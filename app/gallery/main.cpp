@@ -287,7 +287,7 @@ int shootSideWindows(qv::WindowManager& windows, const QString& messageSources,
             qv::qv3KG dosing(windows, c, rig.tables, rig.store.settings, rig.store.messages, rig.clock);
             shoot(dosing, dosing.name() + QStringLiteral(".png"));
         }
-        qv::QV09H viewer(windows, rig.store.anomalies, rig.root, rig.clock, rig.yielder);
+        qv::QV09H viewer(windows, rig.store.anomalies, rig.root, rig.clock, rig.yielder, rig.tables.recordText);
         shoot(viewer, QStringLiteral("QV09H.png"));
         qv::TX3507E popup(windows, qv::RecipeStatusServices{rig.tables, rig.recipes, rig.store.ingredients,
                                                             rig.store.settings, rig.store.messages, rig.clock,

@@ -42,6 +42,13 @@ void Control::setGeometry(int32_t left, int32_t top, int32_t width, int32_t heig
     touch(Geometry);
 }
 
+void Control::raise() {
+    Form& f = form();
+    if (stack_ != 0 && stack_ == f.topStack_) return;
+    stack_ = ++f.topStack_;
+    touch(Stacking);
+}
+
 void Control::setVisible(bool v) {
     if (v == visible_) return;
     visible_ = v;

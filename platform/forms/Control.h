@@ -78,7 +78,8 @@ public:
         Content = 32,
         Selection = 64,
         Picture = 128,
-        All = 255,
+        Stacking = 256,
+        All = 511,
     };
 
     Control(const Control&) = delete;
@@ -118,6 +119,16 @@ public:
     Alignment alignment() const { return alignment_; }
     void setAlignment(Alignment a);
 
+    // Stacking. As designed, the arrays lie in the order they are declared,
+    // each by index, a later control above an earlier one where they
+    // overlap. raise() puts the control above every other control of the
+    // form (a banner shown over other controls is read whole and takes the
+    // click wherever it is seen) until another is raised; it stays raised
+    // while the form is loaded. stackOrder(): 0 as designed, else the later
+    // the raise the higher the number.
+    void raise();
+    uint32_t stackOrder() const { return stack_; }
+
     // Text boxes, buttons and picture boxes take the input focus; labels never do.
     bool canTakeFocus() const { return kind_ != ControlKind::Label; }
     bool hasFocus() const;
@@ -152,6 +163,7 @@ private:
     double fontSize_;
     bool bold_;
     Alignment alignment_;
+    uint32_t stack_ = 0;
     unsigned changes_ = 0;
 };
 
@@ -206,8 +218,9 @@ public:
     void eraseBackward();
     void eraseForward();
 
-    // For views: the operator edited the widget (paste, input method); the
-    // widget already shows `text`, so nothing is reported back to it.
+    // For views: the widget's text changed from outside the form (paste,
+    // input method, an assistive tool); the widget already shows `text`, so
+    // nothing is reported back to it.
     void takeEditedText(const QString& text, int caret);
     // For views: where the widget's caret and selection are now.
     void takeSelection(int start, int length);

@@ -52,6 +52,18 @@ void Form::load() {
     if (load_) load_();
 }
 
+Control* Form::controlAt(int32_t x, int32_t y) const {
+    Control* top = nullptr;
+    for (ControlArrayBase* a : arrays_)
+        a->forEachControl([&](Control& c) {
+            if (!c.visible() || x < c.left() || y < c.top() || x >= c.left() + c.width() || y >= c.top() + c.height())
+                return;
+            // The designed order holds among controls never raised.
+            if (!top || c.stackOrder() >= top->stackOrder()) top = &c;
+        });
+    return top;
+}
+
 void Form::show(Modality modality) {
     load();
     if (!loaded_) return;  // the load handler unloaded it again
@@ -112,6 +124,7 @@ void Form::clicked() {
 
 void Form::clearControls() {
     focused_ = nullptr;
+    topStack_ = 0;
     changed_.clear();
     if (listener_) listener_->controlsDropped();
     for (ControlArrayBase* a : arrays_) a->clear();

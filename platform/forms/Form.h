@@ -139,6 +139,9 @@ public:
     bool deliver(const std::function<void()>& f) noexcept;
 
     const std::vector<ControlArrayBase*>& arrays() const { return arrays_; }
+    // The visible control on top at (x, y), twips in the form, as the
+    // stacking puts them (Control::raise); nullptr over the bare form.
+    Control* controlAt(int32_t x, int32_t y) const;
     const std::vector<FormTimer*>& timers() const { return timers_; }
 
     // For views. One listener at a time; attaching clears the pending
@@ -186,6 +189,7 @@ private:
     WindowState state_ = WindowState::Normal;
     int32_t left_ = 0, top_ = 0, width_ = 4800, height_ = 3600;
     Control* focused_ = nullptr;
+    uint32_t topStack_ = 0;  // stackOrder of the control raised last
 
     FormListener* listener_ = nullptr;
     std::vector<Control*> changed_;

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -160,7 +161,11 @@ class TextWidget final : public QLineEdit {
 public:
     TextWidget(FormView* view, Control* c) : QLineEdit(view), b{view, c} {
         setFocusPolicy(Qt::StrongFocus);
-        connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        // Every change of the widget's text that the form did not make
+        // (paste, input method, an assistive tool, code that sets it)
+        // reaches the form once; the form's own texts are not sent back.
+        connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (showingForm_) return;
             setAccessibleDescription(text);
             if (!b.control) return;
             TextBox* box = static_cast<TextBox*>(b.control);
@@ -169,6 +174,14 @@ public:
         });
     }
     Bound b;
+
+    // Shows the form's text and limit without reporting them back as edits.
+    void showFormText(const QString& t, int maxLength) {
+        const bool was = std::exchange(showingForm_, true);
+        setMaxLength(maxLength);
+        if (text() != t) setText(t);
+        showingForm_ = was;
+    }
 
     // The widget's caret and selection, told to the box before an event.
     void syncSelection() {
@@ -219,6 +232,9 @@ protected:
         }
         b.view->route([&] { boxes.keyStroke(index, code, shift, ch); });
     }
+
+private:
+    bool showingForm_ = false;
 };
 
 class PictureWidget final : public QWidget {
@@ -318,7 +334,19 @@ void FormView::flush() {
     }
     for (Control* c : changed) apply(*c, c->takeChanges());
     layArrays();
+    restack();
     applyForm(f);
+}
+
+void FormView::restack() {
+    if (!std::exchange(restackDue_, false) || !form_) return;
+    // Bottom to top: the designed order, then the raised controls by their raise.
+    std::vector<Control*> order;
+    for (ControlArrayBase* a : form_->arrays()) a->forEachControl([&](Control& c) { order.push_back(&c); });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Control* a, const Control* b) { return a->stackOrder() < b->stackOrder(); });
+    for (Control* c : order)
+        if (QWidget* w = widgets_.value(c)) w->raise();
 }
 
 void FormView::layArrays() {
@@ -346,6 +374,7 @@ void FormView::buildAll() {
             apply(c, Control::All);
         });
     layArrays();
+    restack();
 }
 
 QWidget* FormView::create(Control& c) {
@@ -368,7 +397,9 @@ void FormView::apply(Control& c, unsigned changes) {
     if (!w) {
         w = create(c);
         changes = Control::All;
+        restackDue_ = true;  // a new widget lies on top until it is put in its place
     }
+    if (changes & Control::Stacking) restackDue_ = true;
     // The pixels of a cell depend on the other cells of its array.
     if (changes & Control::Geometry) arraysToLay_.insert(&c.array());
     if (changes & Control::Enabling) w->setEnabled(c.enabled());
@@ -416,13 +447,12 @@ void FormView::apply(Control& c, unsigned changes) {
             break;
         }
         case ControlKind::TextBox: {
-            auto* e = static_cast<QLineEdit*>(w);
+            auto* e = static_cast<TextWidget*>(w);
             const QString& t = static_cast<TextBox&>(c).text();
             const auto& box = static_cast<TextBox&>(c);
             e->setEchoMode(box.passwordChar().isNull() ? QLineEdit::Normal : QLineEdit::Password);
             // The limit holds for typing; a longer text the screen set stays whole.
-            e->setMaxLength(box.maxLength() > 0 ? std::max(box.maxLength(), int(t.size())) : 32767);
-            if (e->text() != t) e->setText(t);
+            e->showFormText(t, box.maxLength() > 0 ? std::max(box.maxLength(), int(t.size())) : 32767);
             e->setAccessibleDescription(t);
             e->setAlignment(alignmentOf(c.alignment()) | Qt::AlignVCenter);
             changes |= Control::Selection;

@@ -16,7 +16,9 @@ namespace qv {
 // it routes). Clicks, key strokes, text edits and focus changes go back to
 // the form's handlers by array and index. 15 twips per pixel, each array's
 // cells mapped so that gaps and grid pitches survive the rounding; a control
-// at left -20000 lies far outside the window. Each control's widget carries
+// at left -20000 lies far outside the window. The widgets lie one above the
+// other as the form's stacking says (Control::raise), so a raised banner
+// is seen whole and takes the clicks over it. Each control's widget carries
 // "Array(index)" as its accessible name and its caption or text as its
 // accessible description.
 //
@@ -65,12 +67,14 @@ private:
     void apply(Control& c, unsigned changes);
     void applyForm(unsigned changes);
     void layArrays();
+    void restack();
     void noteWindowGeometry();
 
     Form* form_;
     QHash<const Control*, QWidget*> widgets_;
     QSet<const ControlArrayBase*> arraysToLay_;  // a cell of theirs moved or was made
     bool flushPending_ = false;
+    bool restackDue_ = false;  // a control was raised or made since the last restack
     bool applyingGeometry_ = false;
     std::function<void(bool)> activation_;
 };

@@ -128,6 +128,92 @@ TEST_F(FormViewTest, AnEditOfTheWidgetItselfComesBackAsAChange) {
     EXPECT_EQ(form.log.filter("Change").last(), "Text1_Change 2");
 }
 
+// Text set from outside the form (an assistive tool through the accessible
+// interface, code that sets the widget) reaches the box once, as typing
+// does; the form's own texts are shown without coming back as a change.
+TEST_F(FormViewTest, TextSetFromOutsideReachesTheFormOnce) {
+    struct Case {
+        const char* how;
+        std::function<void(QLineEdit*)> set;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"accessible value", [](QLineEdit* e) { QAccessible::queryAccessibleInterface(e)->setText(QAccessible::Value, "A1"); }, "A1"},
+        {"accessible editable text",
+         [](QLineEdit* e) {
+             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(e);
+             ASSERT_NE(a->editableTextInterface(), nullptr);
+             a->editableTextInterface()->replaceText(0, int(e->text().size()), "B22");
+         },
+         "B22"},
+        {"the widget's setText", [](QLineEdit* e) { e->setText("C333"); }, "C333"},
+    };
+    for (const Case& c : cases) {
+        form.log.clear();
+        c.set(edit(1));
+        EXPECT_EQ(edit(1)->text(), c.text) << c.how;
+        EXPECT_EQ(form.Text1[1].text(), c.text) << c.how;
+        EXPECT_EQ(form.log.filter("Text1_Change").size(), 1) << c.how;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(edit(1))->text(QAccessible::Description), c.text) << c.how;
+    }
+    form.log.clear();
+    form.Text1[1].setText("own");
+    view.flush();
+    EXPECT_EQ(edit(1)->text(), "own");
+    EXPECT_EQ(form.log.filter("Text1_Change").size(), 1);  // the form's own change, not echoed
+    // A handler that rewrites the text: the widget shows the form's text, and no loop.
+    form.Text1.onChange([&](int i) {
+        form.log << QStringLiteral("Text1_Change %1").arg(i);
+        if (form.Text1[i].text() != "fixed") form.Text1[i].setText("fixed");
+    });
+    form.log.clear();
+    edit(1)->setText("raw");
+    EXPECT_EQ(form.Text1[1].text(), "fixed");
+    EXPECT_EQ(edit(1)->text(), "fixed");
+    EXPECT_EQ(form.log.filter("Text1_Change").size(), 1);  // the handler's own rewrite does not re-enter it
+}
+
+// A banner shown over controls of later arrays lies beneath them until it
+// is raised; raised, it is on top in the form's model and in the view, and
+// a click at its centre is its own, also over a control made afterwards.
+TEST_F(FormViewTest, ARaisedBannerLiesOnTopAndTakesTheClick) {
+    Label& banner = form.Label1[46];
+    banner.move(900, 2300);  // over Command1(1)
+    view.flush();
+    const QPoint centre(banner.left() + banner.width() / 2, banner.top() + banner.height() / 2);
+    auto clickAtCentre = [&] {
+        form.log.clear();
+        QWidget* hit = view.childAt(centre / FormView::twipsPerPixel);
+        ASSERT_NE(hit, nullptr);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&view, centre / FormView::twipsPerPixel));
+    };
+    EXPECT_EQ(form.controlAt(centre.x(), centre.y()), &form.Command1[1]);
+    clickAtCentre();
+    EXPECT_EQ(form.log.filter("Click").value(0), "Command1_Click 1");
+
+    banner.raise();
+    view.flush();
+    EXPECT_EQ(banner.stackOrder(), 1u);
+    EXPECT_EQ(form.controlAt(centre.x(), centre.y()), &banner);
+    clickAtCentre();
+    EXPECT_EQ(form.log.filter("Click").value(0), "Label1_Click 46");
+
+    form.Command1.create(3, ControlSpec::at(900, 2300, 3000, 450).withCaption(QStringLiteral("late")));
+    view.flush();
+    EXPECT_EQ(form.controlAt(centre.x(), centre.y()), &banner);
+    clickAtCentre();
+    EXPECT_EQ(form.log.filter("Click").value(0), "Label1_Click 46");
+
+    // Raising another puts it above; raising the top one again changes nothing.
+    form.Command1[3].raise();
+    form.Command1[3].raise();
+    EXPECT_EQ(form.Command1[3].stackOrder(), 2u);
+    view.flush();
+    EXPECT_EQ(form.controlAt(centre.x(), centre.y()), &form.Command1[3]);
+    clickAtCentre();
+    EXPECT_EQ(form.log.filter("Click").value(0), "Command1_Click 3");
+}
+
 TEST_F(FormViewTest, ClickingAButtonTakesTheFocusFromTheBoxFirst) {
     QTest::mouseClick(edit(0), Qt::LeftButton);
     form.log.clear();

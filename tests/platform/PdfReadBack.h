@@ -15,6 +15,7 @@ struct PdfWord {
     int page = 0;          // 1-based
     double x = 0, y = 0;   // top left, twips
     QString text;
+    double right = 0;      // right edge, twips
 };
 
 struct PdfReadBack {
@@ -38,16 +39,16 @@ struct PdfReadBack {
         const QString html = QString::fromUtf8(text.readAllStandardOutput());
         int page = 0;
         static const QRegularExpression tag(
-            "<page |<word xMin=\"([\\d.-]+)\" yMin=\"([\\d.-]+)\" xMax=\"[\\d.-]+\" yMax=\"[\\d.-]+\">([^<]*)</word>");
+            "<page |<word xMin=\"([\\d.-]+)\" yMin=\"([\\d.-]+)\" xMax=\"([\\d.-]+)\" yMax=\"[\\d.-]+\">([^<]*)</word>");
         for (auto it = tag.globalMatch(html); it.hasNext();) {
             const auto m = it.next();
             if (m.captured(0).startsWith("<page")) {
                 ++page;
                 continue;
             }
-            QString t = m.captured(3);
+            QString t = m.captured(4);
             t.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
-            words.push_back({page, m.captured(1).toDouble() * 20, m.captured(2).toDouble() * 20, t});
+            words.push_back({page, m.captured(1).toDouble() * 20, m.captured(2).toDouble() * 20, t, m.captured(3).toDouble() * 20});
         }
     }
 

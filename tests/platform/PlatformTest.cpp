@@ -98,6 +98,23 @@ TEST(TextCodecTest, Windows1252RoundTripsEveryByte) {
     EXPECT_THROW(TextCodec("no-such-page"), FileError);
 }
 
+// A multi-byte code page: GBK record text decodes as what was written; a
+// field cut in the middle of a character loses the half character, not the
+// text around it; a key the code page cannot hold has no bytes.
+TEST(TextCodecTest, GbkFieldsAndKeys) {
+    const TextCodec gbk("GBK");
+    const QByteArray red = "\xBA\xEC\xC9\xAB\xC5\xE4\xB7\xBD";  // the four characters of "red recipe"
+    EXPECT_EQ(gbk.decode(red), QString::fromUtf8("红色配方"));
+    EXPECT_EQ(gbk.decode(red.left(7)), QString::fromUtf8("红色配"));
+    EXPECT_EQ(gbk.decode("A1" + red.left(3)), QString::fromUtf8("A1红"));
+    EXPECT_EQ(gbk.encodeExactly(QString::fromUtf8("红色")), red.left(4));
+    EXPECT_FALSE(gbk.encodeExactly(QString::fromUtf8("ก")).has_value());  // Thai: not in GBK
+    const TextCodec w1252;
+    EXPECT_EQ(w1252.encodeExactly(QString::fromUtf8("€Š")), QByteArray("\x80\x8A"));
+    EXPECT_FALSE(w1252.encodeExactly(QString::fromUtf8("红")).has_value());
+    EXPECT_EQ(w1252.encode(QString::fromUtf8("红")), "?");
+}
+
 TEST(ClockTest, FakeClockGivesPartsAndSecondsSinceMidnight) {
     FakeClock clock(QDateTime(QDate(2026, 12, 27), QTime(23, 59, 59, 500)));
     EXPECT_FLOAT_EQ(clock.secondsSinceMidnight(), 86399.5f);
@@ -142,9 +159,11 @@ TEST(ConfigTest, DefaultsAndIniValues) {
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[serial]\nCOM3=/dev/ttyUSB0\n[messages]\ncodepage2=windows-1250\n");
+        f.write("[serial]\nCOM3=/dev/ttyUSB0\n[messages]\ncodepage2=windows-1250\n[records]\ncodepage=GBK\n");
     }
     Config c(path);
+    EXPECT_EQ(c.recordCodePage(), QByteArray("GBK"));
+    EXPECT_EQ(Config().recordCodePage(), QByteArray("windows-1252"));
     EXPECT_EQ(c.serialDevice(3), "/dev/ttyUSB0");
     EXPECT_EQ(c.serialDevice(1), "/dev/ttyS0");
     EXPECT_EQ(c.messageCodePage(2), QByteArray("windows-1250"));

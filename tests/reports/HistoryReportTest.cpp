@@ -1,3 +1,4 @@
+#include "platform/TextCodec.h"
 #include "platform/printing/Printer.h"
 #include "reports/HistoryReport.h"
 #include "tests/platform/PdfReadBack.h"
@@ -116,7 +117,7 @@ TEST_F(HistoryReport, FifteenLineRecordsOverSeveralPages) {
     const double advance = printer.textWidth(QString(38, QLatin1Char('0'))) / 38, line = printer.textHeight();
     printer.setFontSize(4);
     const double separator = printer.textHeight();
-    EXPECT_TRUE(printHistoryReport(printer, writer, p, 3, QStringLiteral("unreadable")).empty());  // 3 points print at 8
+    EXPECT_TRUE(printHistoryReport(printer, writer, p, 3, QStringLiteral("unreadable"), tables.recordText).empty());  // 3 points print at 8
 
     const PdfReadBack pdf(printer.outputFile());
     const double blockHeight = separator + 17 * line;
@@ -154,6 +155,45 @@ TEST_F(HistoryReport, FifteenLineRecordsOverSeveralPages) {
             EXPECT_NEAR(std::fmod(w.y - kMargin - separator + 1e-6, blockHeight), 16 * line, kPoint);
         }
     EXPECT_EQ(dates, 24);
+}
+
+// Record text in the code page of the records, on paper as on screen: a
+// Windows-1252 code with the euro sign and S with caron, a GBK code (longer
+// than the amount's column, printed whole on its own line) and ingredient
+// code with GBK configured; the amount after a GBK code stays in its column.
+TEST_F(HistoryReport, CodesPrintInTheRecordsCodePage) {
+    struct Case {
+        const char* codePage;
+        QByteArray code, ingredient;
+        const char *codeText, *ingredientText;
+    };
+    const Case cases[] = {
+        {"windows-1252", "\x80" "5-\x8A\x9A", "\x8A" "1", "€5-Šš", "Š1"},
+        {"GBK", "\xBA\xEC\xC9\xAB\xC5\xE4\xB7\xBD\xBA\xEC\xC9\xAB\xC5\xE4", "\xBA\xEC" "1", "红色配方红色配", "红1"},
+    };
+    for (const Case& c : cases) {
+        tables.recordText = TextCodec(c.codePage);
+        add({.code = c.code, .lines = {{.code = c.ingredient, .amount = 2.5}}});
+        int32_t first = monthRecordCount(writer, kMonth), last = first;
+        const auto p = pairs(first, last);
+        Printer printer({QString(), pdfDir.path()}, PaperSetup{}, QStringLiteral("report %1").arg(c.codePage));
+        ASSERT_TRUE(printer.begin());
+        printer.setFontName(QString::fromLatin1(kReportFont));
+        printer.setFontSize(8);
+        const double advance = printer.textWidth(QString(38, QLatin1Char('0'))) / 38;
+        EXPECT_TRUE(printHistoryReport(printer, writer, p, 8, QStringLiteral("unreadable"), tables.recordText).empty());
+        const PdfReadBack pdf(printer.outputFile());
+        const PdfWord* code = pdf.find(QString::fromUtf8(c.codeText));
+        const PdfWord* ingredient = pdf.find(QString::fromUtf8(c.ingredientText));
+        const PdfWord* amount = pdf.find(QStringLiteral("2.5000"));
+        ASSERT_NE(code, nullptr) << c.codePage;
+        ASSERT_NE(ingredient, nullptr) << c.codePage;
+        ASSERT_NE(amount, nullptr) << c.codePage;
+        EXPECT_NEAR(code->x, kMargin, kPoint) << c.codePage;
+        EXPECT_NEAR(ingredient->x, kMargin, kPoint) << c.codePage;
+        EXPECT_NEAR(amount->x, kMargin + 12 * advance, kPoint / 4) << c.codePage;
+        EXPECT_NEAR(amount->y, ingredient->y, kPoint) << c.codePage;
+    }
 }
 
 // From the browser: the range shown or the batch; an empty range and

@@ -3,6 +3,7 @@
 #include "tests/platform/PdfReadBack.h"
 
 #include <QTemporaryDir>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -65,14 +66,56 @@ TEST(LabelSheet, PreviewStopsAtTheFirstPageAndSelectionKeepsItsOrder) {
     EXPECT_EQ(shown, (std::vector<int32_t>{30, 12, 45}));
 }
 
-TEST(LabelSheet, AmountsStandOnTheirDecimalPoint) {
-    struct Case {
-        double v;
-        const char* field;
+// The amounts of a column stand on their decimal points on paper, in the
+// label's proportional font: read back from the PDF, within 0.1 pt. Lines
+// with the same decimals end where their points put them; lines with other
+// decimals have their point one digit field in from the column's edge.
+TEST(LabelSheet, AmountsStandOnTheirDecimalPointOnPaper) {
+    constexpr double kTolerance = 2;  // 0.1 pt
+    constexpr double kColumn = 2000, kSecond = 4500;
+    LabelLayoutValues e = gridLayout();
+    e[15] = 200, e[16] = 1000, e[17] = kColumn, e[42] = kSecond, e[20] = 250, e[23] = 7;
+    LabelContent l = codeLabel(1);
+    const double firsts[] = {1.5, 12.25, 123.125, 1234.5, 12345.5};
+    const double seconds[] = {1.5, 12.5, 123.5, 1234.5, 7.5};
+    for (size_t i = 0; i < 5; ++i)
+        l.lines[i] = {.code = QStringLiteral("C%1").arg(i + 1), .amount = firsts[i], .secondAmount = seconds[i]};
+    QTemporaryDir dir;
+    Printer p({QString(), dir.path()}, PaperSetup{}, "label");
+    ASSERT_TRUE(p.begin());
+    ppkkkk(p, e, l, 0, 0, 0);
+    p.setFontSize(7);
+    const double fourDigits = p.textWidth(QStringLiteral("0000"));
+    ASSERT_GT(std::abs(p.textWidth(QStringLiteral("    ")) - fourDigits), 20) << "blanks as wide as digits prove nothing";
+    std::map<QString, double> tails;  // the width of each amount's point and decimals
+    for (const char* t : {".5", ".25", ".125"}) tails[QString::fromLatin1(t)] = p.textWidth(QString::fromLatin1(t));
+    ASSERT_TRUE(p.endDoc());
+
+    const test::PdfReadBack pdf(p.outputFile());
+    auto word = [&](const QString& text, double nearX) -> const test::PdfWord* {
+        for (const auto& w : pdf.words)
+            if (w.text == text && std::abs(w.x - nearX) < 1000) return &w;
+        return nullptr;
     };
-    for (const Case& c : {Case{1.5, "   1.5    "}, Case{12.25, "  12.25   "}, Case{123.125, " 123.125  "},
-                          Case{1234.5, "1234.5    "}, Case{12345.5, "12345.5   "}, Case{123456.25, "123456.25 "}})
-        EXPECT_EQ(pointAligned(c.v), QString::fromLatin1(c.field)) << c.v;
+    for (const double v : {1.5, 12.25, 123.125, 1234.5}) {
+        const QString text = amountText(v);
+        const auto w = word(text, kColumn);
+        ASSERT_NE(w, nullptr) << text.toStdString();
+        const double point = w->right - tails[text.mid(text.indexOf('.'))];
+        EXPECT_NEAR(point, kColumn + fourDigits, kTolerance) << text.toStdString();
+    }
+    const auto last = word(QStringLiteral("1234.5"), kSecond);
+    ASSERT_NE(last, nullptr);
+    for (const char* text : {"1.5", "12.5", "123.5"}) {
+        const auto w = word(QString::fromLatin1(text), kSecond);
+        ASSERT_NE(w, nullptr) << text;
+        EXPECT_NEAR(w->right, last->right, kTolerance) << text;
+        EXPECT_GT(w->x, last->x + 20) << text;  // not merely left-aligned
+    }
+    // Five digits before the point: from the column's edge, no digit lost.
+    const auto wide = word(QStringLiteral("12345.5"), kColumn);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_NEAR(wide->x, kColumn, kTolerance);
 }
 
 TEST(LabelSheet, RangeSettledWithinTheMonth) {

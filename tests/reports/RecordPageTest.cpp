@@ -25,7 +25,7 @@ protected:
     PdfReadBack print(const LineRecord& line, const NominalAmountsRecord& nominal, int16_t real = 1, int16_t label = 0) {
         Printer p({QString(), pdf.path()}, PaperSetup{}, "page");
         EXPECT_TRUE(p.begin());
-        PRINT5bb(p, store.settings, line, nominal, real, label);
+        PRINT5bb(p, store.settings, line, nominal, real, label, tables.recordText);
         return PdfReadBack(p.outputFile());
     }
     static LineRecord record() {

@@ -1,5 +1,8 @@
 #include "tests/reports/HistoryRig.h"
 
+#include "platform/TextCodec.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -45,6 +48,35 @@ TEST_F(Search, CodeSearchMatchesTheBeginningOfTheTrimmedCode) {
         {"", {"6", "5", "4", "3", "2", "1"}},
     };
     for (const Case& c : cases) EXPECT_EQ(codeSearch(s, QString::fromLatin1(c.key)), c.hits) << c.key;
+}
+
+// With GBK configured for the records, their codes show as written, in the
+// list and in the detail panel, and a typed key is compared in GBK bytes. A
+// key that GBK cannot hold finds nothing, not the "?" it would turn into.
+TEST_F(Search, GbkRecordsAreShownAndFoundInTheirCodePage) {
+    tables.recordText = TextCodec("GBK");
+    const QByteArray red = "\xBA\xEC\xC9\xAB\xC5\xE4\xB7\xBD";  // the four characters of "red recipe"
+    add({.code = red, .technician = "\xCD\xF5", .lines = {{.code = "\xBA\xEC" "1", .amount = 1}}});
+    add({.code = "?AB"});
+    add({.code = red.left(4) + "2"});
+    pp88& s = browser();
+    std::vector<QString> listed;
+    for (int r = 0; r < 3; ++r) listed.push_back(s.Label8[r].caption());
+    EXPECT_THAT(listed, ::testing::UnorderedElementsAre(QString::fromUtf8("红色配方"), QStringLiteral("?AB"), QString::fromUtf8("红色2")));
+    struct Case {
+        const char* key;
+        std::vector<QString> hits;
+    } cases[] = {
+        {"红色", {"3", "1"}},
+        {"红色配", {"1"}},
+        {"?", {"2"}},
+        {"ก", {}},  // Thai
+    };
+    for (const Case& c : cases) EXPECT_EQ(codeSearch(s, QString::fromUtf8(c.key)), c.hits) << c.key;
+    codeSearch(s, QString::fromUtf8("红色配"));
+    EXPECT_EQ(s.Label1[1].caption().trimmed(), QString::fromUtf8("红色配方"));
+    EXPECT_EQ(s.Label1[5].caption().trimmed(), QString::fromUtf8("王"));
+    EXPECT_EQ(s.Label3[0].caption().trimmed(), QString::fromUtf8("红1"));
 }
 
 TEST_F(Search, CodeSearchShowsThe40NewestAndPicksTheFirst) {

@@ -4,6 +4,7 @@
 
 #include "platform/forms/FormView.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +45,26 @@ TEST_F(HistoryView, ARowClickedOnScreenFillsThePanel) {
     finish(s);
     view.flush();
     EXPECT_EQ(shown(view, s.Label8[30]), QStringLiteral("2 - 20"));  // bottle 31: 10 g + 10.3 g
+}
+
+// A search key set through the accessible interface of the box (an
+// assistive tool) is the key the search uses, as a typed one is.
+TEST_F(HistoryView, ASearchKeySetThroughTheAccessibleInterfaceIsSearched) {
+    for (const char* c : {"AB1", "XY2", "AB3"}) add({.code = c});
+    pp88& s = browser();
+    FormView view(s);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.flush();
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(view.widgetOf(s.Text3[0]));
+    ASSERT_NE(box, nullptr);
+    box->setText(QAccessible::Value, QStringLiteral("XY"));
+    EXPECT_EQ(s.Text3[0].text(), QStringLiteral("XY"));
+    click(view, s.Command1[2]);
+    finish(s);
+    view.flush();
+    EXPECT_EQ(shown(view, s.Label15[0]), QStringLiteral("2"));
+    EXPECT_TRUE(shown(view, s.Label15[1]).isEmpty());
 }
 
 TEST_F(HistoryView, ThePickerCountsTheDayClickedOnScreen) {

@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "platform/TextCodec.h"
 #include "platform/Yield.h"
 #include "platform/forms/FormView.h"
 #include "platform/forms/RecordingWindowManager.h"
@@ -56,7 +57,8 @@ protected:
     AnomalyLog log{root, clock};
     ScriptedYielder yielder;
     RecordingWindowManager wm;
-    QV09H v{wm, log, root, clock, yielder};
+    TextCodec recordText;
+    QV09H v{wm, log, root, clock, yielder, recordText};
 };
 
 TEST_F(AnomalyViewer, PagesOverTheLogNewestFirst) {

@@ -2,6 +2,7 @@
 
 #include "platform/forms/FormView.h"
 #include "platform/forms/QtWindowManager.h"
+#include "station/BottleSupervisor.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -27,6 +28,16 @@ protected:
             });
         return out;
     }
+    // The centre of a control, in twips of the form.
+    static QPoint centreOf(const Control& c) { return {c.left() + c.width() / 2, c.top() + c.height() / 2}; }
+    // A click where the operator sees the control's centre: on whatever
+    // widget lies on top there.
+    static void clickAt(FormView& view, QPoint twips) {
+        const QPoint px = twips / FormView::twipsPerPixel;
+        QWidget* hit = view.childAt(px);
+        ASSERT_NE(hit, nullptr) << "nothing at " << px.x() << ", " << px.y();
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&view, px));
+    }
 };
 
 TEST_F(MainScreenView, AClickOnTheQueueOrderLabelSwitchesTheOrder) {
@@ -48,6 +59,72 @@ TEST_F(MainScreenView, AClickOnTheQueueOrderLabelSwitchesTheOrder) {
     QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
     EXPECT_EQ(e.state.queueOrder[0], 0);
     EXPECT_EQ(label->text(), QStringLiteral("slot order"));
+}
+
+// The zero prompt lies over the station-2 line panel and the cup grid:
+// raised, it is read whole, and a click at its centre acknowledges it
+// instead of opening what lies beneath.
+TEST_F(MainScreenView, AClickAtTheZeroPromptsCentreAcknowledgesIt) {
+    message(2, supervisorText::kZeroPrompt, QStringLiteral("Heads clear, no bottles, balances to zero"));
+    QV09E& e = start();
+    FormView view(e);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    e.state.channelEnableFlags = "1111";
+    for (int ch = 1; ch <= 4; ++ch) {
+        e.state.zeroCheck[ch + 4] = 1;
+        tables.balanceCell(ch, balance::kStatus) = balance::kStable;
+    }
+    tables.unitCell(unit::kZ, unit::kPlcState) = 2;
+    e.state.supervisorState[4] = 0;
+    e.state.supervisorState[1] = 2;
+    e.state.supervisorState[2] = rig.clock.secondsSinceMidnight() - 5;
+    tick();
+    view.flush();
+    const Label& banner = e.Label1[46];
+    ASSERT_EQ(e.state.zeroPromptState[0], 1);
+    ASSERT_GT(banner.left(), 0);
+    const QPoint centre = centreOf(banner);
+    EXPECT_EQ(e.controlAt(centre.x(), centre.y()), &banner);
+    for (const QPoint at : {centre, QPoint(banner.left() + 150, centre.y()), QPoint(banner.left() + banner.width() - 150, centre.y())})
+        EXPECT_EQ(view.childAt(at / FormView::twipsPerPixel), view.widgetOf(banner)) << at.x() << ", " << at.y();
+    clickAt(view, centre);
+    EXPECT_EQ(e.state.zeroPromptState[0], 2);
+}
+
+// The link banner lies over the panel it is placed on, an anomaly banner
+// over the buttons below the bottle list and over the link banner, the
+// later banner on top: each is on top where it is shown, and a click at
+// the anomaly banner's centre hides it.
+TEST_F(MainScreenView, AnomalyAndLinkBannersLieOnTop) {
+    message(2, 311, QStringLiteral("BALANCE DOES NOT SETTLE"));
+    fake.link = false;
+    QV09E& e = start();
+    FormView view(e);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.flush();
+    // On top at its centre and near both ends, wherever it is seen.
+    auto onTop = [&](const Control& c) {
+        const QPoint centre = centreOf(c);
+        const QString name = view.widgetOf(c)->accessibleName();
+        for (const QPoint at : {centre, QPoint(c.left() + 150, centre.y()), QPoint(c.left() + c.width() - 150, centre.y())}) {
+            EXPECT_EQ(e.controlAt(at.x(), at.y()), &c) << name.toStdString() << " at " << at.x();
+            EXPECT_EQ(view.childAt(at / FormView::twipsPerPixel), view.widgetOf(c)) << name.toStdString() << " at " << at.x();
+        }
+    };
+    const Label& link = e.LinkBanner[0];
+    ASSERT_GT(link.left(), 0);
+    onTop(link);
+
+    e.prererer(995, 1, 88);
+    view.flush();
+    const Label& anomaly = e.Label1[53];
+    ASSERT_EQ(anomaly.left(), 1680);
+    onTop(anomaly);
+    clickAt(view, centreOf(anomaly));
+    EXPECT_EQ(anomaly.left(), -20000);
+    onTop(link);
 }
 
 TEST_F(MainScreenView, ControlsAreFoundByArrayAndIndex) {
