@@ -78,6 +78,9 @@ struct MainScreenLaterWork {
     std::function<void(const QString&)> showScreen;
     // Sends the machine's idle words over the link, bounded, on the way out.
     std::function<void()> idleMachine;
+    // Whether the program has been asked to end (a signal): a start-up
+    // report closed by it has not been seen. Unset: never.
+    std::function<bool()> quitRequested;
 };
 
 // The startup window and the operator's main screen: start-up, captions and
@@ -248,6 +251,9 @@ public:
     void p9vssss();
     // The close box: the clean-up of END; false keeps the program running.
     bool queryClose();
+    // A quit request (SIGINT, SIGTERM): END's safe stop without asking, and
+    // the program ends whatever windows are open.
+    void endOnQuitRequest();
     // Opens the queue panel beside the main screen (state 1), as the
     // operator panel's queue button does; raiseQueuePanel brings an open one
     // to the front.

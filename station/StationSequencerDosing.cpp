@@ -50,6 +50,12 @@ void StationSequencer::fillRequest(int ch, float valve, float target, float bott
     t_.doseCell(ch, dose::kBalance) = float(ch);
     t_.doseCell(ch, dose::kStartReading) = reading;
     t_.doseCell(ch, dose::kDispensed) = 0;
+    // On disk before the controller can open the valve: a stop from here on
+    // leaves grams in the cup that no line has booked yet.
+    if (svc_.saveDoseStarting) {
+        const int row = ch == int(cell(4)) ? int(cell(11)) : int(cell(19));
+        svc_.saveDoseStarting(int16_t(ch), row, st_.channelWaterSlot[ch], toInt16Or(bottle, 0), target);
+    }
     t_.doseCell(ch, dose::kFlag) = 1;
     st_.channelPostedWaterSlot[ch] = st_.channelWaterSlot[ch];
     st_.stationDoseIssued[s_] = 1;
@@ -301,6 +307,7 @@ void StationSequencer::book(int ch, int row) {
     st_.channelDoseCancelled[ch] = 0;
     if (!cancelled && deviation > kLogGrams && percent > kLogPercent && svc_.DSccbt2)
         svc_.DSccbt2(int16_t(R), int16_t(b_), int16_t(water ? 0 : row));
+    if (svc_.doseBooked) svc_.doseBooked(int16_t(ch));
     if (svc_.saveJobTable) svc_.saveJobTable();
 }
 
