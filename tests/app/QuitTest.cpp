@@ -1,7 +1,11 @@
 #include "machine/RegisterMap.h"
+#include "platform/DataRoot.h"
+#include "station/JobTableSave.h"
+#include "station/StationState.h"
 #include "platform/serial/Timebase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -145,6 +149,49 @@ TEST_F(QuitOnAPty, ASignalStopsTheRunningStationsSendsTheIdleWordsOnceAndEnds) {
             std::printf("[ measure  ] signal to the last idle word: %lld ms\n",
                         static_cast<long long>((after.back().atNs - signalledNs) / 1'000'000));
     }
+}
+
+// SIGTERM while the start-up report of an interrupted run is open: the
+// program ends cleanly, and the saved job table, which the operator has not
+// seen reported, is still there for the next start.
+TEST(QuitDuringTheStartUpReport, LeavesTheSavedJobTableForTheNextStart) {
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/c");
+    QString saved;
+    {
+        DataRoot root(data);
+        StationState state;
+        state.queueSlotPosition[5] = 40;
+        state.slotLineBottle[StationState::lineRow(5, 1)] = 12;
+        state.slotLineTarget[StationState::lineRow(5, 1)] = 2.5f;
+        state.slotLineCode[StationState::lineRow(5, 1)] = QStringLiteral("RED");
+        JobTableSave save(root);
+        ASSERT_TRUE(save.save(state));
+        saved = save.path();
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QV09_PROGRAM), {QStringLiteral("--data-root"), data});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The report is written to the log as it is shown.
+    QByteArray err;
+    while (!err.contains("Saved job table kept as") && program.state() == QProcess::Running) {
+        program.waitForReadyRead(1000);
+        err += program.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("Cup slot 5, store record 40")) << err.toStdString();
+    QThread::msleep(300);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end";
+    err += program.readAllStandardError();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(saved)) << err.toStdString();
 }
 
 }  // namespace
