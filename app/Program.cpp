@@ -172,7 +172,17 @@ int runProgram(int argc, char** argv, const ProgramSetup& setup) {
         mainScreen.useScreens(screens);
         mainScreen.later.screenAvailable = [&](const QString& name) { return screens.contains(name); };
         mainScreen.later.showScreen = [&](const QString& name) { screens.show(name); };
-        mainScreen.later.idleMachine = [&] { qv::sendMachineIdle(plc.link(), tables, timebase); };
+        // END from a handler that runs inside a yield of a PLC exchange: the
+        // link takes no other exchange then, so the idle words go out once
+        // that exchange has ended, on the way out of the event loop.
+        bool idlePending = false;
+        mainScreen.later.idleMachine = [&] {
+            if (plc.link().inExchange()) {
+                idlePending = true;
+                return;
+            }
+            qv::sendMachineIdle(plc.link(), tables, timebase);
+        };
         mainScreen.later.quitRequested = qv::quitRequested;
         qv::plugScheduledBalanceCheck(mainScreen.later, screens);
         qv::registerTestPanel(screens, windows, {tables, store, clock, accessCodes, screens}, &mainScreen);
@@ -218,7 +228,9 @@ int runProgram(int argc, char** argv, const ProgramSetup& setup) {
             serveQuit();
             return 0;
         }
-        return app.exec();
+        const int status = app.exec();
+        if (idlePending) qv::sendMachineIdle(plc.link(), tables, timebase);
+        return status;
     } catch (const qv::FileError& e) {
         qCCritical(lcApp) << e.what();
         QMessageBox::critical(nullptr, QStringLiteral("QV09"), QString::fromLocal8Bit(e.what()));
