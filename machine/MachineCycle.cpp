@@ -38,6 +38,9 @@ MachineCycle::MachineCycle(MachineTables& tables, PlcLink& link, const Clock& cl
     : t_(tables), link_(link), clock_(clock), yielder_(yielder), steps_(steps) {}
 
 void MachineCycle::Timer1_Timer() {
+    // On the way out the link sends only the idle words: a tick would only
+    // book requests that it refuses.
+    if (link_.quitting()) return;
     TickGuard guard(busy_);
     if (!guard.entered()) return;
     ++ticks_;
@@ -59,6 +62,9 @@ void MachineCycle::tick() {
     }
 
     yielder_.yieldNow();
+    // Asked to quit during the yield: the mailboxes, doses and outputs would
+    // be taken from their cells and never sent.
+    if (link_.quitting()) return;
 
     if (t_.plcWriteMailbox[0] >= 0) {
         link_.write(reg::kCommandWord, {t_.plcWriteMailbox[0]});

@@ -24,7 +24,8 @@ public:
     // 999 switches the stop-input poll on (settings file 44 record 32).
     int16_t stopPollSetting = 0;
 
-    // One tick; a tick already in progress (the cycle yields) is not entered again.
+    // One tick; a tick already in progress (the cycle yields) is not entered
+    // again. Once the link sees a quit request, ticks do nothing.
     void Timer1_Timer();
     // The register poll and mailbox executor.
     void adlc7d();

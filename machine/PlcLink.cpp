@@ -52,8 +52,18 @@ bool PlcLink::quitting() {
 
 void PlcLink::waitSlice(qint64 ms) {
     // A failing link would otherwise hold the screens for its whole time-out.
-    if (failing_) yielder_.yieldNow();
+    if (failing_) {
+        noteSilence();
+        yielder_.yieldNow();
+    }
     port_.waitForBytes(int(std::clamp<qint64>(ms, 0, kWaitSliceMs)));
+}
+
+void PlcLink::noteSilence() {
+    const bool now = silent();
+    if (now == silenceShown_) return;
+    silenceShown_ = now;
+    if (silenceWatcher_) silenceWatcher_();
 }
 
 void PlcLink::backOff() {
@@ -62,6 +72,7 @@ void PlcLink::backOff() {
     if (since < 0 || since > seconds(kBackoff)) return;
     const qint64 start = time_.nowNs();
     do {
+        noteSilence();
         yielder_.yieldNow();
         if (quitting()) return;
         time_.sleepMs(kBackoffSliceMs);
@@ -112,6 +123,26 @@ void PlcLink::opokaaa(int16_t& command, int16_t& count, int16_t& firstRegister, 
 void PlcLink::PLCPPPb2(const QByteArray& commandText, int16_t firstRegister, int16_t count, QByteArray& dataText,
                        int16_t& errorFlag) {
     errorFlag = 0;
+    // An exchange started from an event handler that ran in one of this
+    // exchange's yields would take its reply.
+    if (inExchange_) {
+        qCWarning(lcMachine) << "PLC exchange" << commandText << "D" << firstRegister
+                             << "refused: another exchange is under way";
+        errorFlag = 1;
+        dataText.clear();
+        return;
+    }
+    if (quitting() && finalWrites_ == 0) {
+        ++refused_;
+        errorFlag = 1;
+        dataText.clear();
+        return;
+    }
+    struct InExchange {
+        bool& flag;
+        explicit InExchange(bool& f) : flag(f) { flag = true; }
+        ~InExchange() { flag = false; }
+    } inExchange(inExchange_);
     ++exchanges_;
     const int expected = expectedReplyLength(commandText, count);
     const QByteArray frame = requestFrame(commandText, firstRegister, count,
@@ -176,6 +207,7 @@ void PlcLink::noteResult(const QByteArray& commandText, int16_t firstRegister, b
         qCWarning(lcMachine).noquote() << "PLC link silent:" << silenceReason() << "for"
                                        << double(now - failingSinceNs_) / 1e9 << "s";
     }
+    noteSilence();
     if (!bad && troubleLogged_ && now - lastFailureNs_ > seconds(kSilentAfter)) {
         qCInfo(lcMachine).noquote() << "PLC link answers again on" << portName() << "since"
                                     << double(now - lastFailureNs_) / 1e9 << "s;" << failedInTrouble_

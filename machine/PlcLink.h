@@ -35,7 +35,10 @@ class Yielder;
 //
 // While the link keeps failing its waits yield to the event loop, so the
 // program stays responsive. Once the program is asked to quit, back-offs and
-// quiet waits end at once and all reply waits together get kQuitWaitBudget.
+// quiet waits end at once, all reply waits together get kQuitWaitBudget, and
+// no new request goes out but the last words of a FinalWrites scope: a
+// machine cycle that goes on after the quit must not move the machine, nor
+// hammer the line with requests that fail at once.
 class PlcLink {
 public:
     static constexpr float kReplyTimeout = 0.35f;  // s
@@ -52,6 +55,26 @@ public:
 
     // Tells the link whether the program has been asked to quit.
     void setQuitRequest(std::function<bool()> quitRequested) { quitRequested_ = std::move(quitRequested); }
+    // Whether the program has been asked to quit (noted once seen).
+    bool quitting();
+    // While one lives, requests go out after a quit request too: the idle
+    // words on the way out.
+    class FinalWrites {
+    public:
+        explicit FinalWrites(PlcLink& link) : link_(link) { ++link_.finalWrites_; }
+        ~FinalWrites() { --link_.finalWrites_; }
+        FinalWrites(const FinalWrites&) = delete;
+        FinalWrites& operator=(const FinalWrites&) = delete;
+
+    private:
+        PlcLink& link_;
+    };
+    // Whether a request is out and its reply awaited (its waits may yield):
+    // no other exchange may start until it ends.
+    bool inExchange() const { return inExchange_; }
+    // Called whenever silent() changes, at the moment the link sees it (in
+    // its waits too), so that the screen need not wait for its own tick.
+    void setSilenceWatcher(std::function<void()> watcher) { silenceWatcher_ = std::move(watcher); }
 
     // Element 0: the COM port in use (0 = none); 1..n: the values of an exchange.
     PlcBuffer plcBuffer;
@@ -88,6 +111,8 @@ public:
     long exchanges() const { return exchanges_; }
     long failedExchanges() const { return failed_; }
     long timeouts() const { return timeouts_; }
+    // Requests not sent because the program was quitting.
+    long refusedAfterQuit() const { return refused_; }
 
 private:
     void backOff();
@@ -95,7 +120,7 @@ private:
     bool awaitReply(int expected, qint64 t0);
     // Waits for input at most `ms`, yielding first while the link fails.
     void waitSlice(qint64 ms);
-    bool quitting();
+    void noteSilence();
     void noteResult(const QByteArray& commandText, int16_t firstRegister, bool serialError, qint64 startNs);
     QString portName() const;
 
@@ -104,6 +129,11 @@ private:
     Yielder& yielder_;
     Timebase& time_;
     std::function<bool()> quitRequested_;
+    std::function<void()> silenceWatcher_;
+    bool silenceShown_ = false;  // silent() as last told to the watcher
+    int finalWrites_ = 0;
+    bool inExchange_ = false;
+    long refused_ = 0;
     std::optional<qint64> quitSeenNs_;     // when the link first saw the quit request
     std::optional<qint64> lastTimeoutNs_;  // arms the back-off
     int staleChars_ = 0;                   // a refused reply of this length may still be coming

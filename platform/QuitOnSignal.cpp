@@ -14,6 +14,7 @@ int signalPipe[2] = {-1, -1};
 // Written by the signal handler: it must stay a lock-free atomic.
 std::atomic<bool> quitAsked{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+std::function<void()> quitHandler;
 
 void onSignal(int) {
     quitAsked.store(true, std::memory_order_relaxed);
@@ -24,8 +25,13 @@ void onSignal(int) {
 
 bool quitRequested() { return quitAsked.load(std::memory_order_relaxed); }
 
+void setQuitHandler(std::function<void()> handler) { quitHandler = std::move(handler); }
+
 void requestQuit() {
     quitAsked.store(true, std::memory_order_relaxed);
+    // exit, not quit: quit asks every window to close first, and a window
+    // that keeps itself open (the main screen's close box asks before it
+    // stops a running machine) would keep the program running.
     QCoreApplication::exit(0);
 }
 
@@ -36,7 +42,13 @@ void quitOnSignals() {
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
         char c;
         [[maybe_unused]] auto n = ::read(signalPipe[1], &c, 1);
-        QCoreApplication::quit();
+        if (!quitHandler) {
+            requestQuit();
+            return;
+        }
+        // A copy: the handler may remove itself.
+        const std::function<void()> handler = quitHandler;
+        handler();
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;

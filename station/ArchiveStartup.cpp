@@ -18,12 +18,14 @@ QString fallbackText(int16_t n) {
     case kJournalFinished: return QStringLiteral("Interrupted archiving of cup slot %1 finished: history %2 record %3");
     case kJournalUnfinished: return QStringLiteral("Archiving of cup slot %1 not finished yet; tried again later");
     case kJournalDamaged: return QStringLiteral("Damaged archiving journal not replayed, kept as: %1");
-    case kInterruptedHeader: return QStringLiteral("Cup cups interrupted by the last stop (nothing is resumed):");
+    case kInterruptedHeader: return QStringLiteral("Cup slots interrupted by the last stop (nothing is resumed):");
     case kInterruptedSlot: return QStringLiteral("Cup slot %1, store record %2, queued at %3:");
     case kInterruptedLine: return QStringLiteral("%1: %2 g of %3 g");
     case kInterruptedWater: return QStringLiteral("water: %1 g of %2 g");
     case kJobTableKept: return QStringLiteral("Saved job table kept as: %1");
     case kJobTableDamaged: return QStringLiteral("Saved job table damaged, kept as: %1");
+    case kInterruptedDose:
+        return QStringLiteral("%1: a dose of %2 g was under way (started %3)");
     default: return QString();
     }
 }
@@ -37,8 +39,8 @@ QString timeOfDay(float seconds) {
 
 }  // namespace
 
-QStringList archiveStartupCheck(Archiving& archiving, const JobTableSave& jobTable, const Clock& clock,
-                                const MessageTextFn& message) {
+StartupReport archiveStartupCheck(Archiving& archiving, const JobTableSave& jobTable, const Clock& clock,
+                                  const MessageTextFn& message) {
     using namespace archiveMessages;
     auto text = [&](int16_t n) {
         QString t = message ? message(n) : QString();
@@ -61,13 +63,23 @@ QStringList archiveStartupCheck(Archiving& archiving, const JobTableSave& jobTab
     case Archiving::PendingResult::kNone: break;
     }
 
-    const JobTableSave::Found saved = jobTable.takeAtStartup(clock.now());
+    JobTableSave::Found saved = jobTable.readAtStartup(clock.now());
+    // The slot whose archiving was just finished is archived, not interrupted.
+    if (pending.kind == Archiving::PendingResult::kFinished && !saved.damaged &&
+        std::erase_if(saved.cups, [&](const JobTableSave::Slot& s) { return s.slot == pending.plan.slot; }) > 0)
+        jobTable.rewrite(saved.cups);
     if (saved.damaged) {
         report << text(kJobTableDamaged).arg(QFileInfo(saved.keptAs).fileName());
     } else if (!saved.cups.empty()) {
         report << text(kInterruptedHeader);
         for (const JobTableSave::Slot& s : saved.cups) {
             report << text(kInterruptedSlot).arg(s.slot).arg(s.recordNumber).arg(timeOfDay(s.queueTime));
+            auto codeOfLine = [&](int16_t line) {
+                if (line == 0) return QStringLiteral("water");
+                for (const JobTableSave::Line& l : s.lines)
+                    if (l.line == line) return l.code;
+                return QStringLiteral("line %1").arg(line);
+            };
             for (const JobTableSave::Line& l : s.lines)
                 // A line closed with the failure mark received nothing that counts.
                 report << text(kInterruptedLine)
@@ -75,11 +87,13 @@ QStringList archiveStartupCheck(Archiving& archiving, const JobTableSave& jobTab
                                    grams(l.target));
             if (s.waterTarget != 0 || s.waterDosed != 0)
                 report << text(kInterruptedWater).arg(grams(s.waterDosed), grams(s.waterTarget));
+            for (const JobTableSave::Dose& d : s.doses)
+                report << text(kInterruptedDose).arg(codeOfLine(d.line), grams(d.target), timeOfDay(d.startedAt));
         }
         report << text(kJobTableKept).arg(QFileInfo(saved.keptAs).fileName());
     }
     for (const QString& line : report) qCWarning(lcStation).noquote() << "start-up:" << line;
-    return report;
+    return {report, saved};
 }
 
 }  // namespace qv

@@ -22,4 +22,6 @@ int16_t PlcController::portInUse() const { return loaded_ ? plc_.portInUse() : i
 
 QString PlcController::linkTrouble() const { return linked() ? plc_.link().silenceReason() : QString(); }
 
+void PlcController::watchLinkTrouble(std::function<void()> changed) { plc_.link().setSilenceWatcher(std::move(changed)); }
+
 }  // namespace qv

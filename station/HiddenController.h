@@ -22,6 +22,10 @@ public:
     virtual int16_t portInUse() const = 0;
     // Why the linked PLC is not answering ("no reply on COM2"); empty while it answers.
     virtual QString linkTrouble() const { return QString(); }
+    // Calls `changed` whenever linkTrouble() may have changed, as soon as the
+    // link sees it (also inside a machine tick that waits for the PLC); an
+    // empty function stops the calls.
+    virtual void watchLinkTrouble(std::function<void()> changed) { (void)changed; }
 };
 
 // QV09PLC behind the main screen. `startCycle` runs the controller's cycle
@@ -35,6 +39,7 @@ public:
     bool linked() const override;
     int16_t portInUse() const override;
     QString linkTrouble() const override;
+    void watchLinkTrouble(std::function<void()> changed) override;
 
     QV09PLC& plc() const { return plc_; }
 

@@ -24,6 +24,9 @@ struct MainScreenLaterWork {
     std::function<void(const QString&)> showScreen;
     // Sends the machine's idle words over the link, bounded, on the way out.
     std::function<void()> idleMachine;
+    // Whether the program has been asked to end (a signal): a start-up
+    // report closed by it has not been seen. Unset: never.
+    std::function<bool()> quitRequested;
 };
 
 }  // namespace qv

@@ -118,10 +118,13 @@ void OperatorCommands::Command2_Click(int index) {
     }
 }
 
-bool OperatorCommands::stopMachineForEnd() {
+bool OperatorCommands::stopMachineForEnd() { return stopMachine(false); }
+
+bool OperatorCommands::stopMachine(bool quitRequest) {
     const bool busy = stationRuns(1) || stationRuns(2) || postedDose(1) || postedDose(2) || stopping(1) || stopping(2);
-    if (!busy) return true;
-    if (!view_.confirm(text(kMsgConfirmEnd, "A station is running or a dose is posted. Stop the machine and end?")))
+    if (!busy && !quitRequest) return true;
+    if (busy && !quitRequest &&
+        !view_.confirm(text(kMsgConfirmEnd, "A station is running or a dose is posted. Stop the machine and end?")))
         return false;
     for (int s = 1; s <= 2; ++s) {
         runCell(s, 1) = 0;
@@ -133,8 +136,19 @@ bool OperatorCommands::stopMachineForEnd() {
     return true;
 }
 
-bool OperatorCommands::END(bool fromCloseBox) {
-    if (!stopMachineForEnd()) return false;
+bool OperatorCommands::END(bool fromCloseBox) { return endProgram(fromCloseBox, false); }
+
+void OperatorCommands::endOnQuitRequest() {
+    try {
+        endProgram(false, true);
+    } catch (const std::exception& e) {
+        qCWarning(lcStation) << "quit request: the clean-up failed:" << e.what();
+        view_.endProgram();
+    }
+}
+
+bool OperatorCommands::endProgram(bool fromCloseBox, bool quitRequest) {
+    if (!stopMachine(quitRequest)) return false;
     for (int16_t n = 1; n <= kPrintJobFiles; ++n) {
         int16_t rec = 0, err = 0;
         store_.printJobs.accessPrintJobFile(3, rec, n, err);

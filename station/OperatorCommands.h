@@ -76,6 +76,10 @@ public:
     // END's first half: the confirmation on a busy station and the machine
     // left idle. False when the operator kept the program.
     bool stopMachineForEnd();
+    // END on a quit request (SIGINT, SIGTERM): the request is the
+    // confirmation, and the idle words go out whether or not a station runs;
+    // then the program ends.
+    void endOnQuitRequest();
 
     // Each main loop tick: a stopped station whose posted doses are booked
     // gets its buttons back.
@@ -106,6 +110,8 @@ private:
     bool needLink();
     void releaseButtons(int s);
     float& runCell(int s, int k);
+    bool stopMachine(bool quitRequest);
+    bool endProgram(bool fromCloseBox, bool quitRequest);
     QString text(int16_t number, const char* fallback);
 
     StationState& s_;

@@ -33,6 +33,8 @@ int sendMachineIdle(PlcLink& link, MachineTables& t, Timebase& time, int boundMs
         if (output != 1 && output != 2 && output != 5 && output != 6 && output != 9 && output != 10)
             registers.push_back(reg::outputOnTime(output));
 
+    // Sent after a quit request too, which the link otherwise refuses.
+    PlcLink::FinalWrites last(link);
     int answered = 0;
     for (int16_t r : registers) {
         if (time.nowNs() >= deadline) {

@@ -11,6 +11,7 @@
 #include "station/QV40.h"
 #include "station/QV09E_CommandsView.h"
 #include "station/DosingDialog.h"
+#include "station/HiddenController.h"
 #include "station/QV09E_PanelsView.h"
 #include "station/QV09H.h"
 #include "station/QV09E_BottleChecksView.h"
@@ -84,6 +85,19 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     seq.PRINT2 = [this](int16_t& first, int16_t& last) { PRINT2(first, last); };
     seq.print3 = [this](int16_t slot, int16_t line) { print3(slot, line); };
     seq.saveJobTable = [this] { jobTableSave().save(state); };
+    seq.saveDoseStarting = [this](int16_t ch, int row, int waterSlot, int16_t bottle, float target) {
+        JobTableSave::Dose d{ch, 0, 0, bottle, target, now()};
+        if (waterSlot >= 1 && waterSlot <= StationState::kSlots) {
+            d.slot = int16_t(waterSlot);
+        } else if (row >= 1 && row <= StationState::kRows) {
+            d.slot = int16_t((row - 1) / StationState::kLinesPerSlot + 1);
+            d.line = int16_t((row - 1) % StationState::kLinesPerSlot + 1);
+        } else {
+            return;
+        }
+        jobTableSave().doseStarting(state, d);
+    };
+    seq.doseBooked = [this](int16_t ch) { jobTableSave().doseBooked(ch); };
     seq.showDoseDialog = [this](int16_t channel) { showDosingDialog(channel); };
     seq.bbbtt180a = [this] { bbbtt180a(); };
     auto heldModes = std::make_shared<std::pair<int16_t, int16_t>>();
@@ -110,7 +124,7 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     makeSupervisor();
 }
 
-QV09E::~QV09E() = default;
+QV09E::~QV09E() { controller_.watchLinkTrouble({}); }
 
 float QV09E::now() const { return clock_.secondsSinceMidnight(); }
 

@@ -229,6 +229,9 @@ public:
     void p9vssss();
     // The close box: the clean-up of END; false keeps the program running.
     bool queryClose();
+    // A quit request (SIGINT, SIGTERM): END's safe stop without asking, and
+    // the program ends whatever windows are open.
+    void endOnQuitRequest();
     // Opens the queue panel beside the main screen (state 1), as the
     // operator panel's queue button does; raiseQueuePanel brings an open one
     // to the front.

@@ -5,6 +5,7 @@
 #include "station/ArchiveStartup.h"
 #include "station/Archiving.h"
 #include "station/JobTableSave.h"
+#include "platform/Logging.h"
 #include "store/Store.h"
 
 namespace qv {
@@ -35,10 +36,17 @@ JobTableSave& QV09E::jobTableSave() { return archiveWork().save; }
 
 void QV09E::checkArchivesAtStartup() {
     ArchiveWork& w = archiveWork();
-    const QStringList report = archiveStartupCheck(w.archiving, w.save, clock_, [this](int16_t n) {
+    StartupReport r = archiveStartupCheck(w.archiving, w.save, clock_, [this](int16_t n) {
         return store_.messages.message(n);
     });
-    if (!report.isEmpty()) alert(report.join(QLatin1Char('\n')));
+    if (!r.lines.isEmpty()) alert(r.lines.join(QLatin1Char('\n')));
+    // A report ended by a quit request has not been read: the next start
+    // reports the same table again.
+    if (later.quitRequested && later.quitRequested()) {
+        if (r.saved.present) qCWarning(lcStation) << "start-up report closed by a quit request; the saved job table stays";
+        return;
+    }
+    w.save.setAside(r.saved);
 }
 
 }  // namespace qv

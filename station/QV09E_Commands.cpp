@@ -71,6 +71,8 @@ bool QV09E::queryClose() {
     }
 }
 
+void QV09E::endOnQuitRequest() { commands_->endOnQuitRequest(); }
+
 void QV09E::showQueuePanel() {
     if (state.queuePanelSetting != 40) return;
     state.queuePanelState = 1;

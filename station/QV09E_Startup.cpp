@@ -39,6 +39,11 @@ void QV09E::Form_Load() {
     step("machine controller", [&] { controller_.load(); });
     linked_ = controller_.linked();
     if (!linked_) qCWarning(lcStation) << "QV09E: no PLC link; the main screen asks nothing of the machine";
+    // A silent PLC is shown when the link sees it: the main loop's tick
+    // waits behind the machine tick's failing exchanges.
+    if (linked_) controller_.watchLinkTrouble([this] {
+        if (linkTrouble() != shownLinkTrouble_) showLinkState();
+    });
     step("start time", [&] {
         state.mainLoopHeld = 0;
         startTime = now();

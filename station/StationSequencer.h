@@ -31,6 +31,11 @@ struct SequencerServices {
     std::function<void(int16_t slot, int16_t line)> print3;
     // Job table save, after each booked dose.
     std::function<void()> saveJobTable;
+    // Job table save of a dose about to be posted on a channel (before its
+    // valve can open): its row, or its slot for water (waterSlot > 0); and
+    // the note that the channel's dose is booked, before the save after it.
+    std::function<void(int16_t channel, int row, int waterSlot, int16_t bottle, float target)> saveDoseStarting;
+    std::function<void(int16_t channel)> doseBooked;
     // Store browser: save and clear (true) or restore (false) its delete and
     // clear modes; redraw its tray and slot; switch the delete mode off.
     std::function<void(bool hold)> holdBrowserModes;

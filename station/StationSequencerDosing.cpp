@@ -53,6 +53,12 @@ void StationSequencer::fillRequest(int ch, float valve, float target, float bott
     t_.doseCell(ch, dose::kDispensed) = 0;
     t_.doseCell(ch, dose::kUnsettled) = 0;
     settleWaiting_[ch] = false;
+    // On disk before the controller can open the valve: a stop from here on
+    // leaves grams in the cup that no line has booked yet.
+    if (svc_.saveDoseStarting) {
+        const int row = ch == int(cell(4)) ? int(cell(11)) : int(cell(19));
+        svc_.saveDoseStarting(int16_t(ch), row, st_.channelWaterSlot[ch], toInt16Or(bottle, 0), target);
+    }
     t_.doseCell(ch, dose::kFlag) = 1;
     st_.channelPostedWaterSlot[ch] = st_.channelWaterSlot[ch];
     st_.stationDoseIssued[s_] = 1;
@@ -357,6 +363,7 @@ void StationSequencer::book(int ch, int row) {
         svc_.DSccbt2(int16_t(R), int16_t(b_), int16_t(water ? 0 : row));
     // The mark is this booking's; the row's next user starts without it.
     t_.dosingRequests[R + dose::kUnsettled] = 0;
+    if (svc_.doseBooked) svc_.doseBooked(int16_t(ch));
     if (svc_.saveJobTable) svc_.saveJobTable();
 }
 

@@ -48,12 +48,17 @@ int main(int argc, char** argv) {
                             QStringLiteral("Build the demo machine of DIR (gantry, turntables, balances, bottles), "
                                            "the same as the program's built-in simulator."),
                             QStringLiteral("DIR"));
+    QCommandLineOption exchangeLog(QStringLiteral("exchange-log"),
+                                   QStringLiteral("On the way out, write every exchange to FILE, one a line: time on the "
+                                                  "monotonic clock in ns, command, first register, items, values."),
+                                   QStringLiteral("FILE"));
     parser.addOption(pace);
     parser.addOption(link);
     parser.addOption(delay);
     parser.addOption(faultRate);
     parser.addOption(seed);
     parser.addOption(demo);
+    parser.addOption(exchangeLog);
     parser.process(app);
 
     QString why;
@@ -67,6 +72,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(pace)) sim.setCharTimeNs(qv::PlcSimulator::kCharNs19200_7E1);
     sim.setReplyDelayNs(qint64(parser.value(delay).toDouble() * 1e6));
     qv::applyRandomFaults(sim, *faults);
+    // A run of some minutes, kept whole.
+    if (parser.isSet(exchangeLog)) sim.setLogLimit(size_t(1) << 20);
     // The demo is installed on a scratch data root only to read its settings.
     QTemporaryDir scratch;
     qv::SimulatedDemoMachine machine;
@@ -104,6 +111,19 @@ int main(int argc, char** argv) {
     pty.serve();
     server = nullptr;
     if (parser.isSet(link)) QFile::remove(parser.value(link));
+    if (parser.isSet(exchangeLog)) {
+        QFile out(parser.value(exchangeLog));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "qv09-sim: cannot write %s\n", qPrintable(out.fileName()));
+            return 1;
+        }
+        for (const qv::SimExchange& e : sim.exchanges()) {
+            QByteArray line = QByteArray::number(e.atNs) + ' ' + QByteArray::number(e.command) + ' ' +
+                              QByteArray::number(e.firstRegister) + ' ' + QByteArray::number(e.count);
+            for (int32_t v : e.values) line += ' ' + QByteArray::number(v);
+            out.write(line + '\n');
+        }
+    }
     std::fprintf(stderr, "qv09-sim: %llu exchanges, %d bad requests\n",
                  static_cast<unsigned long long>(sim.exchangeCount()), sim.badRequests());
     return 0;

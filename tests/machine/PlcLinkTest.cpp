@@ -331,25 +331,58 @@ INSTANTIATE_TEST_SUITE_P(Link, Silence,
                                            SilenceCase{"BadReplies", SimFault::badChecksum(), "no valid reply on COM2"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Once a quit is asked for, back-offs end at once and all reply waits
-// together get a bounded time; every request still goes out.
-TEST_F(Link, AQuitRequestCutsTheWaitsOfASilentLink) {
+// Once a quit is asked for, back-offs end at once, no request goes out but
+// the last words of a FinalWrites scope, and their reply waits together get a
+// bounded time.
+TEST_F(Link, AQuitRequestLetsOnlyTheLastWordsOutAndCutsTheirWaits) {
     bool quit = false;
     link.setQuitRequest([&] { return quit; });
     plc.injectFault(SimFault::noReply().repeat(-1));
     EXPECT_FALSE(link.read(310, 1));
     rig.yielder.schedule([&] { quit = true; });  // asked for during the back-off
 
-    const qint64 start = rig.nowMs();
     const size_t before = plc.exchanges().size();
-    for (int i = 0; i < 6; ++i) EXPECT_FALSE(link.write(1600, {0}));
-    EXPECT_LT(rig.secondsSince(start), PlcLink::kQuitWaitBudget + 0.02);
-    EXPECT_EQ(plc.exchanges().size() - before, 6u);
+    EXPECT_FALSE(link.write(1600, {0}));
+    EXPECT_FALSE(link.read(176, 12));
+    EXPECT_EQ(plc.exchanges().size(), before) << "a request went out after the quit";
+    EXPECT_EQ(link.refusedAfterQuit(), 2);
 
-    // A PLC that answers still has its writes acknowledged.
-    plc.clearFaults();
-    rig.clock.advanceMs(1);
-    EXPECT_TRUE(link.write(1600, {0}));
+    {
+        PlcLink::FinalWrites last(link);
+        const qint64 start = rig.nowMs();
+        for (int i = 0; i < 6; ++i) EXPECT_FALSE(link.write(1600, {0}));
+        EXPECT_LT(rig.secondsSince(start), PlcLink::kQuitWaitBudget + 0.02);
+        EXPECT_EQ(plc.exchanges().size() - before, 6u);
+        // A PLC that answers still has its last words acknowledged.
+        plc.clearFaults();
+        rig.clock.advanceMs(1);
+        EXPECT_TRUE(link.write(1600, {0}));
+    }
+    EXPECT_FALSE(link.write(1600, {0}));
+    EXPECT_EQ(plc.exchanges().size() - before, 7u);
+}
+
+// An event handler that runs in a yield of an exchange (the link yields while
+// it fails) cannot start another one: it would take the first one's reply.
+TEST_F(Link, AnExchangeStartedInsideAnotherOnesWaitIsRefused) {
+    plc.injectFault(SimFault::noReply());
+    EXPECT_FALSE(link.read(310, 1));  // the link fails: its waits yield
+    rig.clock.advanceMs(1000);         // past the back-off
+    plc.setItem(310, 7);
+    plc.setReplyDelayNs(50'000'000);
+    bool nested = true;
+    bool inside = false;
+    rig.yielder.schedule([&] {
+        inside = link.inExchange();
+        nested = link.write(1600, {5});
+    });
+    const size_t before = plc.exchanges().size();
+    EXPECT_TRUE(link.read(310, 1));
+    EXPECT_EQ(link.value(1), 7);
+    EXPECT_TRUE(inside);
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(plc.exchanges().size() - before, 1u);
+    EXPECT_EQ(plc.item(1600), 0);
 }
 
 }  // namespace

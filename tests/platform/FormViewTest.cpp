@@ -2,6 +2,7 @@
 
 #include "platform/forms/FormView.h"
 #include "platform/forms/FormViewLayout.h"
+#include "platform/forms/MessageBoxAlert.h"
 #include "platform/forms/QtWindowManager.h"
 #include "platform/forms/Screenshot.h"
 
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -379,6 +381,27 @@ TEST(QtWindowManagerTest, ShowingActivatesAndTheCloseBoxUnloads) {
     EXPECT_EQ(form.log.count("Form_Load"), 2);
     ASSERT_NE(wm.viewOf(form), nullptr);
     EXPECT_EQ(static_cast<QLabel*>(wm.viewOf(form)->widgetOf(form.Label1[46]))->text(), "banner");
+}
+
+// A message box open over a window that goes away meanwhile (a quit request
+// closes it, its screen unloads): the box must end with it, never be freed
+// by the window's view while its caller still holds it.
+TEST(MessageBoxAlertTest, TheWindowUnderAnOpenBoxMayGoAway) {
+    QtWindowManager wm;
+    SampleForm form(wm);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wm.viewOf(form) && wm.viewOf(form)->isActiveWindow(); }));
+    // While the box is open: the form unloads, and its view is deleted.
+    QTimer::singleShot(100, [&] { form.unload(); });
+    // A guard against a box that stays: closed as with its close box.
+    QTimer::singleShot(2000, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    MessageBoxAlert alert;
+    const AlertAnswer answer = alert.alert(QStringLiteral("Stop the machine and end?"), AlertButtons::YesNo);
+    EXPECT_EQ(answer, AlertAnswer::No);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(wm.viewOf(form), nullptr);
 }
 
 }  // namespace

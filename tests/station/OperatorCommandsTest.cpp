@@ -398,5 +398,18 @@ TEST(MachineIdle, SendsTheIdleWordsAndStopsAtTheBound) {
     EXPECT_LT(rig.secondsSince(start), 1.8);
 }
 
+// On a quit request the link refuses every other request, but not these.
+TEST(MachineIdle, GoOutAfterAQuitRequest) {
+    test::SimRig rig;
+    ASSERT_TRUE(rig.openLine());
+    rig.link.setQuitRequest([] { return true; });
+    MachineTables tables;
+    EXPECT_FALSE(rig.link.write(reg::kCommandWord, {3}));
+    EXPECT_EQ(sendMachineIdle(rig.link, tables, rig.time), 16);
+    EXPECT_EQ(rig.plc.writes().size(), 16u);
+    EXPECT_FALSE(rig.link.write(reg::kCommandWord, {3}));
+    EXPECT_EQ(rig.plc.writes().size(), 16u);
+}
+
 }  // namespace
 }  // namespace qv

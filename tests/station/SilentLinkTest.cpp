@@ -66,6 +66,36 @@ TEST_F(SilentLink, TheBannerShowsAPlcThatDoesNotAnswerAndGoesWhenItAnswersAgain)
     EXPECT_EQ(e.caption(), QV09E::kProductTitle);
 }
 
+// The machine tick's failing exchanges hold the main loop's tick back: the
+// banner must follow the link's own state, with no main loop tick at all.
+TEST_F(SilentLink, TheBannerFollowsTheLinkWithoutWaitingForTheMainLoop) {
+    useController();
+    QV09E& e = start();
+    ASSERT_TRUE(e.machineLinked());
+    both();
+    auto machineOnlyUntil = [&](const std::function<bool()>& done) {
+        const qint64 start = rig.nowMs();
+        while (!done() && rig.secondsSince(start) < 10) {
+            rig.clock.advanceMs(10);
+            plc.Timer1_Timer();
+        }
+        return done();
+    };
+    rig.plc.injectFault(SimFault::noReply().repeat(-1));
+    const qint64 silentFrom = rig.nowMs();
+    ASSERT_TRUE(machineOnlyUntil([&] { return bannerShown(e); }));
+    EXPECT_TRUE(plc.link().silent());
+    EXPECT_TRUE(e.caption().contains(QStringLiteral("NO MACHINE LINK")));
+    // At the link's next look after it turned silent: on this port a wait
+    // for a reply that never comes passes in one step, so that is at most
+    // one failed exchange and its back-off later.
+    EXPECT_LT(rig.secondsSince(silentFrom), PlcLink::kSilentAfter + PlcLink::kReplyTimeout + PlcLink::kBackoff + 0.05);
+
+    rig.plc.clearFaults();
+    ASSERT_TRUE(machineOnlyUntil([&] { return !bannerShown(e); }));
+    EXPECT_EQ(e.caption(), QV09E::kProductTitle);
+}
+
 // The same through the real serial backend, the simulator serving a
 // pseudo-terminal, on real time, in the program's event loop. Prints how
 // long the event loop waited at most while the PLC was silent, and how long
