@@ -1,7 +1,8 @@
 // The main screen on the demo machine: the CPU time of one main-loop tick
 // through a whole run of both stations with the bottle supervisor bringing
 // and taking back the bottles (median, 99th percentile and the worst tick;
-// the goal is a median under 1 ms), and the CPU share of the idle program on
+// the goals: a median under 50 us, a 99th percentile under 1 ms, no tick over
+// 5 ms, so that the 10 ms loop keeps its period), and the CPU share of the idle program on
 // its built-in simulator over a minute of real time (goal: under 3 % of one
 // core).
 #include "app/DemoRun.h"
@@ -63,7 +64,9 @@ void BM_MainLoopTickDemoRun(benchmark::State& state) {
         state.counters["p99_us"] = percentile(bothRunning, 0.99) / 1000.0;
         state.counters["max_us"] = percentile(bothRunning, 1.0) / 1000.0;
         state.counters["whole_run_median_us"] = percentile(all, 0.5) / 1000.0;
-        state.counters["goal_median_us"] = 1000;
+        state.counters["goal_median_us"] = 50;
+        state.counters["goal_p99_us"] = 1000;
+        state.counters["goal_max_us"] = 5000;
         state.counters["ended"] = prompted && ended ? 1 : 0;
     }
 }
@@ -117,7 +120,7 @@ void BM_IdleProgramOnTheSimulator(benchmark::State& state) {
         }
         state.counters["cpu_s"] = cpu1 - cpu0;
         state.counters["share_percent"] = (cpu1 - cpu0) / seconds * 100;
-        state.counters["goal_percent"] = 3;
+        state.counters["goal_share_percent"] = 3;
     }
 }
 BENCHMARK(BM_IdleProgramOnTheSimulator)->Iterations(1)->Unit(benchmark::kSecond);

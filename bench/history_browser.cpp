@@ -1,8 +1,10 @@
 // The history browser over a month of 10,000 records: opening the month with
 // its first page, the code and technician searches, the bottle statistics
-// and the deviation check. The scans run in slices between main-loop ticks;
-// each benchmark reports its total time and its longest slice (aim: a page
-// under 50 ms, a scan under 0.5 s, no slice over 20 ms).
+// and the deviation check (these two over 30,000 records as well). The scans
+// run in slices between main-loop ticks; each benchmark reports its total
+// time and its longest slice (goals: a page under 50 ms, a scan of 10,000
+// records under 0.5 s, the statistics and the deviation check over 30,000
+// under 0.3 s, no slice over 20 ms).
 #include "bench/BenchMain.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
 #include <memory>
 
 namespace {
@@ -36,7 +39,7 @@ void writeFile(const qv::DataRoot& root, const QString& systemPath, const QByteA
 // A month as archiving leaves it: 15 lines a record over 200 ingredients,
 // 30 technicians, days 1..28. Written as the files' bytes, for speed.
 struct Month {
-    Month() : root(dir.path()), store(root, clock, config) {
+    explicit Month(int records) : root(dir.path()), store(root, clock, config) {
         tables.minDoseAmount = 3;
         QByteArray ingredients;
         for (int i = 1; i <= kIngredients; ++i) {
@@ -52,7 +55,7 @@ struct Month {
         }
         writeFile(root, qv::IngredientDatabase::systemPath(), ingredients);
         QByteArray a, b, c;
-        for (int n = 1; n <= kRecords; ++n) {
+        for (int n = 1; n <= records; ++n) {
             qv::LineRecord line;
             qv::NominalAmountsRecord nominal;
             qv::WeighResultsRecord weighed;
@@ -84,7 +87,7 @@ struct Month {
         writeFile(root, qv::MonthHistory::weighSidePath("2603"), c);
         qv::registerReportScreens(registry, windows, services);
         screen = dynamic_cast<qv::pp88*>(registry.show(QStringLiteral("pp88")));
-        if (!screen || screen->Label1[25].caption() != QStringLiteral("10000")) throw std::runtime_error("month not shown");
+        if (!screen || screen->Label1[25].caption() != QString::number(records)) throw std::runtime_error("month not shown");
     }
 
     // Runs the scan the screen started, slice by slice, as its timer would.
@@ -98,6 +101,7 @@ struct Month {
         }
         state.counters["longest_slice_ms"] = benchmark::Counter(std::max(longest, state.counters["longest_slice_ms"].value),
                                                                 benchmark::Counter::kDefaults);
+        state.counters["goal_longest_slice_ms"] = 20;
     }
 
     QTemporaryDir dir;
@@ -115,15 +119,19 @@ struct Month {
     qv::pp88* screen = nullptr;
 };
 
-Month& month() {
-    static Month m;
-    return m;
+// One month of each size, made on first use.
+Month& month(int records = kRecords) {
+    static std::map<int, std::unique_ptr<Month>> months;
+    auto& m = months[records];
+    if (!m) m = std::make_unique<Month>(records);
+    return *m;
 }
 
 void BM_OpenMonthAndFirstPage(benchmark::State& state) {
     Month& m = month();
     for (auto _ : state) m.screen->Label13_Click(2);
     if (m.screen->Label7[0].caption() != QStringLiteral("10000")) state.SkipWithError("page not shown");
+    state.counters["goal_time"] = 50;
 }
 BENCHMARK(BM_OpenMonthAndFirstPage)->Unit(benchmark::kMillisecond);
 
@@ -134,6 +142,7 @@ void BM_CodeSearchWithoutHit(benchmark::State& state) {
         m.screen->Command1_Click(2);
         m.runScan(state);
     }
+    state.counters["goal_time"] = 500;
 }
 BENCHMARK(BM_CodeSearchWithoutHit)->Unit(benchmark::kMillisecond);
 
@@ -145,29 +154,32 @@ void BM_TechnicianSearchAllDays(benchmark::State& state) {
         m.screen->Form_Activate();
         m.runScan(state);
     }
+    state.counters["goal_time"] = 500;
 }
 BENCHMARK(BM_TechnicianSearchAllDays)->Unit(benchmark::kMillisecond);
 
 void BM_BottleStatistics(benchmark::State& state) {
-    Month& m = month();
+    Month& m = month(int(state.range(0)));
     for (auto _ : state) {
         m.screen->Label1_Click(58);
         m.runScan(state);
     }
     if (m.screen->Label8[0].caption().isEmpty()) state.SkipWithError("no statistics shown");
+    state.counters["goal_time"] = state.range(0) <= kRecords ? 500 : 300;
 }
-BENCHMARK(BM_BottleStatistics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BottleStatistics)->Arg(kRecords)->Arg(3 * kRecords)->Unit(benchmark::kMillisecond);
 
 void BM_DeviationCheck(benchmark::State& state) {
-    Month& m = month();
+    Month& m = month(int(state.range(0)));
     m.screen->Label19_Click(41);
     m.screen->Text2[51].setText(QStringLiteral("99"));
     for (auto _ : state) {
         m.screen->Label1_Click(59);
         m.runScan(state);
     }
+    state.counters["goal_time"] = state.range(0) <= kRecords ? 500 : 300;
 }
-BENCHMARK(BM_DeviationCheck)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviationCheck)->Arg(kRecords)->Arg(3 * kRecords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

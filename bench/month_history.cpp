@@ -1,5 +1,7 @@
 // Month history through its accessors: appending a month of results and
-// reading a month back record by record, as the history browser pages it.
+// reading a month back record by record, as the history browser pages it,
+// and the walk over a whole month that the browser's scans make (goals:
+// 10,000 records under 30 ms, 30,000 under 100 ms).
 #include "bench/BenchMain.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
@@ -7,6 +9,7 @@
 #include "store/MachineTables.h"
 #include "store/MonthHistory.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -37,6 +40,37 @@ struct Month {
             history.accessMonthHistory(qv::MonthHistory::kWrite, rec, "2403");
             if (rec != i) throw std::runtime_error("append failed");
         }
+    }
+    // A month of n records written as the files' bytes, for speed.
+    void writeFiles(int n) {
+        QByteArray a, b, c;
+        for (int i = 1; i <= n; ++i) {
+            fill(i);
+            history.lineBuffer.year = "2024";
+            a += history.lineBuffer.encode();
+            b += history.nominalAmountsBuffer.encode();
+            c += history.weighResultsBuffer.encode();
+        }
+        put(qv::MonthHistory::historyPath("2403"), a);
+        put(qv::MonthHistory::nominalSidePath("2403"), b);
+        put(qv::MonthHistory::weighSidePath("2403"), c);
+    }
+    void put(const QString& systemPath, const QByteArray& bytes) {
+        QFile f(root.map(systemPath));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) throw std::runtime_error("not written");
+    }
+    // The month in one pass, as a scan walks it.
+    int walkAll() {
+        qv::MonthHistoryPass pass = history.openPass("2403");
+        int32_t count = 0;
+        pass.count(count);
+        int found = 0;
+        for (int32_t r = count; r >= 1; --r) {
+            int32_t rec = r;
+            pass.read(rec);
+            found += rec == r && history.lineBuffer.code.startsWith("RECIPE");
+        }
+        return found;
     }
     int readAll() {
         int32_t count = 0;
@@ -81,8 +115,22 @@ void BM_CountAndReadMonth(benchmark::State& state) {
         if (month.readAll() != kMonth) state.SkipWithError("read failed");
     }
     state.SetItemsProcessed(state.iterations() * kMonth);
+    state.counters["goal_time"] = 100;
 }
 BENCHMARK(BM_CountAndReadMonth)->Unit(benchmark::kMillisecond);
+
+// The same month, 10,000 and 30,000 records, read newest first in one pass.
+void BM_ReadMonthInOnePass(benchmark::State& state) {
+    const int records = int(state.range(0));
+    Month month;
+    month.writeFiles(records);
+    for (auto _ : state) {
+        if (month.walkAll() != records) state.SkipWithError("read failed");
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+    state.counters["goal_time"] = records <= kMonth ? 30 : 100;
+}
+BENCHMARK(BM_ReadMonthInOnePass)->Arg(kMonth)->Arg(3 * kMonth)->Unit(benchmark::kMillisecond);
 
 // One page of the history browser: the count and 60 records.
 void BM_ReadBrowserPage(benchmark::State& state) {

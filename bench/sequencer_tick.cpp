@@ -55,7 +55,7 @@ void BM_MainLoopTickBothStationsDosing(benchmark::State& state) {
     const bool dosing = m.tables.doseCell(1, dose::kFlag) > 0 && m.tables.doseCell(3, dose::kFlag) > 0;
     state.counters["median_us"] = percentile(samples, 0.5) / 1000.0;
     state.counters["p99_us"] = percentile(samples, 0.99) / 1000.0;
-    state.counters["goal_us"] = 500;
+    state.counters["goal_median_us"] = 500;
     state.counters["both_dosing_at_end"] = dosing ? 1 : 0;
 }
 BENCHMARK(BM_MainLoopTickBothStationsDosing)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);

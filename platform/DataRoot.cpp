@@ -3,11 +3,14 @@
 #include "platform/FileError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace qv {
 
-DataRoot::DataRoot(QString root) : root_(QDir::cleanPath(QDir(root).absolutePath())) {
+DataRoot::DataRoot(QString root, int placesKept)
+    : root_(QDir::cleanPath(QDir(root).absolutePath())), placesKept_(std::max(1, placesKept)) {
     const QFileInfo info(root_);
     if (info.exists()) {
         if (!info.isDir()) throw FileError(QStringLiteral("data root %1 is not a folder").arg(root_));
@@ -17,9 +20,40 @@ DataRoot::DataRoot(QString root) : root_(QDir::cleanPath(QDir(root).absolutePath
     created_ = true;
 }
 
-QString DataRoot::map(QStringView systemPath) const { return resolve(systemPath, false); }
+bool DataRoot::stillThere(const Place& p, bool folder) const {
+    struct stat st;
+    if (::stat(p.native.constData(), &st) != 0) return false;
+    if (folder && !S_ISDIR(st.st_mode)) return false;
+    // Exact spellings win the match: one that has appeared beside a looser
+    // match is found again.
+    return p.asked.isEmpty() || ::stat(p.asked.constData(), &st) != 0;
+}
 
-QString DataRoot::mapFolder(QStringView systemPath) const { return resolve(systemPath, true); }
+template <class Map, class Value>
+void DataRoot::keep(Map& map, const QString& key, Value value) const {
+    if (map.size() >= placesKept_ && !map.contains(key)) map.clear();
+    map.insert(key, std::move(value));
+}
+
+QString DataRoot::map(QStringView systemPath) const {
+    const QString key = systemPath.toString();
+    auto hit = files_.constFind(key);
+    if (hit != files_.constEnd()) {
+        if (stillThere(*hit, false)) return hit->path;
+        files_.erase(hit);
+    }
+    return resolve(systemPath, false);
+}
+
+QString DataRoot::mapFolder(QStringView systemPath) const {
+    const QString key = systemPath.toString();
+    auto hit = folders_.constFind(key);
+    if (hit != folders_.constEnd()) {
+        if (stillThere(*hit, true)) return hit->path;
+        folders_.erase(hit);
+    }
+    return resolve(systemPath, true);
+}
 
 QString DataRoot::matchComponent(const QString& parent, const QString& name) const {
     QDir dir(parent);
@@ -52,8 +86,8 @@ QString DataRoot::resolve(QStringView systemPath, bool lastIsFolder) const {
     QString key;
     for (int i = 0; i < folders; ++i) {
         key += QLatin1Char('/') + parts[i].toLower();
-        auto hit = folderCache_.constFind(key);
-        if (hit != folderCache_.constEnd() && QFileInfo(*hit).isDir()) {
+        auto hit = folderSteps_.constFind(key);
+        if (hit != folderSteps_.constEnd() && QFileInfo(*hit).isDir()) {
             current = *hit;
             continue;
         }
@@ -64,11 +98,14 @@ QString DataRoot::resolve(QStringView systemPath, bool lastIsFolder) const {
         } else if (!info.isDir()) {
             throw FileError(QStringLiteral("not a folder: %1").arg(real));
         }
-        folderCache_.insert(key, real);
+        keep(folderSteps_, key, real);
         current = real;
     }
-    if (lastIsFolder) return current;
-    return current + QLatin1Char('/') + matchComponent(current, parts.last());
+    const QString found = lastIsFolder ? current : current + QLatin1Char('/') + matchComponent(current, parts.last());
+    const QString exact = lastIsFolder ? QString() : current + QLatin1Char('/') + parts.last();
+    Place place{found, QFile::encodeName(found), found == exact ? QByteArray() : QFile::encodeName(exact)};
+    keep(lastIsFolder ? folders_ : files_, systemPath.toString(), std::move(place));
+    return found;
 }
 
 }  // namespace qv

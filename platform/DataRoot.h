@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -10,9 +11,18 @@ namespace qv {
 // data folder. The drive letter is dropped, each component is matched
 // case-insensitively against what exists, and missing folders are created with
 // the system's own spelling. A path that would leave the root is refused.
+//
+// Matching lists a folder, so each path's place is kept once found and checked
+// with one stat on the next call; only a place that is gone (or a file that
+// has since appeared under the exact spelling) is matched again. So a file
+// that another program deletes and writes again under another spelling is
+// still found. At most `placesKept` places of files and as many of folders
+// are kept; a full table starts again empty.
 class DataRoot {
 public:
-    explicit DataRoot(QString root);
+    static constexpr int kPlacesKept = 4096;
+
+    explicit DataRoot(QString root, int placesKept = kPlacesKept);
 
     const QString& root() const { return root_; }
     // True when this object created the root folder (it did not exist).
@@ -26,13 +36,28 @@ public:
     // The place of a folder, created (with its parents) when missing.
     QString mapFolder(QStringView systemPath) const;
 
+    // Places kept now, of files and of folders (tests).
+    qsizetype placesKept() const { return files_.size() + folders_.size() + folderSteps_.size(); }
+
 private:
+    struct Place {
+        QString path;
+        QByteArray native;  // the path for the file system
+        QByteArray asked;   // the exact spelling asked for, when the match differs; else empty
+    };
+
     QString resolve(QStringView systemPath, bool lastIsFolder) const;
     QString matchComponent(const QString& parent, const QString& name) const;
+    bool stillThere(const Place& p, bool folder) const;
+    template <class Map, class Value>
+    void keep(Map& map, const QString& key, Value value) const;
 
     QString root_;
     bool created_ = false;
-    mutable QHash<QString, QString> folderCache_;  // lower-case key -> real path
+    int placesKept_;
+    mutable QHash<QString, Place> files_;          // system path as asked -> place
+    mutable QHash<QString, Place> folders_;        // system path as asked -> place
+    mutable QHash<QString, QString> folderSteps_;  // lower-case folder path -> real path
 };
 
 }  // namespace qv

@@ -23,6 +23,20 @@ bool readMonthRecord(MonthHistory& history, const QByteArray& monthKey, int32_t 
     return rec == r;
 }
 
+MonthWalk::MonthWalk(MonthHistory& history, QByteArray monthKey)
+    : history_(history), monthKey_(std::move(monthKey)) {}
+
+MonthWalk::~MonthWalk() = default;
+
+bool MonthWalk::read(int32_t r) {
+    if (!pass_) pass_ = std::make_unique<MonthHistoryPass>(history_.openPass(monthKey_));
+    int32_t rec = r;
+    pass_->read(rec);
+    return rec == r;
+}
+
+void MonthWalk::pause() { pass_.reset(); }
+
 float recordNumber(const QByteArray& field) { return finiteOrZero(float(leadingValue(field))); }
 
 int recordDay(const LineRecord& line) {
@@ -43,8 +57,9 @@ struct DispensedLine {
 // Runs f on every line with an amount of record r; a record that cannot be
 // read has none.
 template <class F>
-void forEachDispensedLine(MonthHistory& history, const QByteArray& monthKey, int32_t r, F f) {
-    if (!readMonthRecord(history, monthKey, r)) return;
+void forEachDispensedLine(MonthWalk& walk, int32_t r, F f) {
+    if (!walk.read(r)) return;
+    const MonthHistory& history = walk.history();
     const LineRecord& line = history.lineBuffer;
     const float weight = recordNumber(line.fabricWeight), bath = recordNumber(line.totalBath);
     for (int i = 0; i < LineRecord::kLines; ++i) {
@@ -71,6 +86,7 @@ bool CodeSearch::step() {
         auto opened = MonthHistoryReader::openExisting(root_.map(MonthHistory::historyPath(monthKey_)), LineRecord::kLength);
         if (!opened) return false;
         file_ = std::make_unique<MonthHistoryReader>(std::move(*opened));
+        file_->readAhead(64);  // newest first, record after record
     }
     const int32_t r = next_--;
     if (file_->read(r, bytes_, ' ') > 0) {
@@ -85,15 +101,15 @@ void CodeSearch::pause() { file_.reset(); }
 // ---- technician search ---------------------------------------------------
 
 TechnicianSearch::TechnicianSearch(MonthHistory& history, QByteArray monthKey, QByteArray technician, int day)
-    : history_(history), monthKey_(std::move(monthKey)), technician_(std::move(technician)), day_(day) {
-    next_ = monthRecordCount(history_, monthKey_);
+    : walk_(history, std::move(monthKey)), technician_(std::move(technician)), day_(day) {
+    next_ = monthRecordCount(history, walk_.monthKey());
 }
 
 bool TechnicianSearch::step() {
     if (next_ < 1 || int(hits_.size()) >= kSearchHits) return false;
     const int32_t r = next_--;
-    if (readMonthRecord(history_, monthKey_, r)) {
-        const LineRecord& line = history_.lineBuffer;
+    if (walk_.read(r)) {
+        const LineRecord& line = walk_.history().lineBuffer;
         if (bytes::trimBlanks(line.technician) == technician_ && (day_ == 0 || recordDay(line) == day_))
             hits_.push_back(r);
     }
@@ -103,15 +119,15 @@ bool TechnicianSearch::step() {
 // ---- bottle statistics ---------------------------------------------------
 
 BottleStatistics::BottleStatistics(MonthHistory& history, BottleChoiceCache choice, QByteArray monthKey)
-    : history_(history), choice_(std::move(choice)), monthKey_(std::move(monthKey)) {
-    count_ = monthRecordCount(history_, monthKey_);
+    : walk_(history, std::move(monthKey)), choice_(std::move(choice)) {
+    count_ = monthRecordCount(history, walk_.monthKey());
 }
 
 int32_t BottleStatistics::progress() const { return count_ - next_; }
 
 bool BottleStatistics::step() {
     if (next_ > count_) return false;
-    forEachDispensedLine(history_, monthKey_, next_++, [&](const DispensedLine& l) {
+    forEachDispensedLine(walk_, next_++, [&](const DispensedLine& l) {
         const float real = finiteOrZero(choice_.choose(l.code, float(l.amount), l.weight, l.bath).grams);
         const BottleChoice nominal = choice_.choose(l.code, l.nominal, l.weight, l.bath);
         const float nominalGrams = finiteOrZero(nominal.grams);
@@ -130,9 +146,8 @@ bool BottleStatistics::step() {
 
 DeviationCheck::DeviationCheck(MonthHistory& history, BottleChoiceCache choice, QByteArray monthKey, int16_t bottle,
                                double thresholdPercent)
-    : history_(history), choice_(std::move(choice)), monthKey_(std::move(monthKey)), bottle_(bottle),
-      threshold_(thresholdPercent) {
-    count_ = monthRecordCount(history_, monthKey_);
+    : walk_(history, std::move(monthKey)), choice_(std::move(choice)), bottle_(bottle), threshold_(thresholdPercent) {
+    count_ = monthRecordCount(history, walk_.monthKey());
     next_ = count_;
 }
 
@@ -141,7 +156,7 @@ int32_t DeviationCheck::progress() const { return count_ - next_; }
 bool DeviationCheck::step() {
     if (next_ < 1 || int(hits_.size()) >= kMaxHits) return false;
     const int32_t r = next_--;
-    forEachDispensedLine(history_, monthKey_, r, [&](const DispensedLine& l) {
+    forEachDispensedLine(walk_, r, [&](const DispensedLine& l) {
         const BottleChoice real = choice_.choose(l.code, float(l.amount), l.weight, l.bath);
         if (real.bottle != bottle_) return true;
         const float g2 = finiteOrZero(choice_.choose(l.code, l.nominal, l.weight, l.bath).grams);
@@ -157,16 +172,16 @@ bool DeviationCheck::step() {
 // ---- technician count ----------------------------------------------------
 
 TechnicianCount::TechnicianCount(MonthHistory& history, QByteArray monthKey, int day, QByteArray nameFilter)
-    : history_(history), monthKey_(std::move(monthKey)), nameFilter_(std::move(nameFilter)), day_(day) {
-    count_ = monthRecordCount(history_, monthKey_);
+    : walk_(history, std::move(monthKey)), nameFilter_(std::move(nameFilter)), day_(day) {
+    count_ = monthRecordCount(history, walk_.monthKey());
     next_ = count_;
 }
 
 bool TechnicianCount::step() {
     if (next_ < 1) return false;
     const int32_t r = next_--;
-    if (readMonthRecord(history_, monthKey_, r)) {
-        const LineRecord& line = history_.lineBuffer;
+    if (walk_.read(r)) {
+        const LineRecord& line = walk_.history().lineBuffer;
         const QByteArray name = bytes::trimBlanks(line.technician);
         const bool passes = (day_ == 0 || recordDay(line) == day_) && (nameFilter_.isEmpty() || name == nameFilter_);
         if (passes) {

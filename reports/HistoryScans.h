@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,10 +16,30 @@ namespace qv {
 class DataRoot;
 class MonthHistory;
 class MonthHistoryReader;
+class MonthHistoryPass;
 struct LineRecord;
 
 // The most hits a search shows.
 constexpr int kSearchHits = 40;
+
+// Record reads of a scan, each as the accessor's mode 1 gives it, with the
+// month's files opened once per slice: read() opens them, pause() (the end
+// of a slice) closes them.
+class MonthWalk {
+public:
+    MonthWalk(MonthHistory& history, QByteArray monthKey);
+    ~MonthWalk();
+    // Record r into the history's buffers; false when the read failed.
+    bool read(int32_t r);
+    void pause();
+    MonthHistory& history() const { return history_; }
+    const QByteArray& monthKey() const { return monthKey_; }
+
+private:
+    MonthHistory& history_;
+    QByteArray monthKey_;
+    std::unique_ptr<MonthHistoryPass> pass_;
+};
 
 // Records of a month whose trimmed recipe code begins with the key (exact,
 // case included), newest first, at most 40. Reads the month history file
@@ -46,11 +67,12 @@ class TechnicianSearch final : public HistoryScan {
 public:
     TechnicianSearch(MonthHistory& history, QByteArray monthKey, QByteArray technician, int day);
     bool step() override;
+    void pause() override { walk_.pause(); }
     const std::vector<int32_t>& hits() const { return hits_; }
 
 private:
-    MonthHistory& history_;
-    QByteArray monthKey_, technician_;
+    MonthWalk walk_;
+    QByteArray technician_;
     int day_;
     int32_t next_ = 0;
     std::vector<int32_t> hits_;
@@ -74,6 +96,7 @@ public:
     static constexpr int kBottles = 180;
     BottleStatistics(MonthHistory& history, BottleChoiceCache choice, QByteArray monthKey);
     bool step() override;
+    void pause() override { walk_.pause(); }
     int32_t progress() const override;
     int32_t recordCount() const { return count_; }
 
@@ -83,9 +106,8 @@ public:
     BottleUse other;
 
 private:
-    MonthHistory& history_;
+    MonthWalk walk_;
     BottleChoiceCache choice_;
-    QByteArray monthKey_;
     int32_t count_ = 0, next_ = 1;
 };
 
@@ -104,14 +126,14 @@ public:
     DeviationCheck(MonthHistory& history, BottleChoiceCache choice, QByteArray monthKey, int16_t bottle,
                    double thresholdPercent);
     bool step() override;
+    void pause() override { walk_.pause(); }
     int32_t progress() const override;
     int32_t recordCount() const { return count_; }
     const std::vector<DeviationHit>& hits() const { return hits_; }
 
 private:
-    MonthHistory& history_;
+    MonthWalk walk_;
     BottleChoiceCache choice_;
-    QByteArray monthKey_;
     int16_t bottle_;
     double threshold_;
     int32_t count_ = 0, next_ = 0;
@@ -126,14 +148,15 @@ public:
     static constexpr int kNames = 20;
     TechnicianCount(MonthHistory& history, QByteArray monthKey, int day, QByteArray nameFilter);
     bool step() override;
+    void pause() override { walk_.pause(); }
     int32_t recordCount() const { return count_; }
 
     std::vector<QByteArray> names;             // rows 1..n
     std::array<int32_t, kNames + 1> counts{};  // row 0: records without a technician
 
 private:
-    MonthHistory& history_;
-    QByteArray monthKey_, nameFilter_;
+    MonthWalk walk_;
+    QByteArray nameFilter_;
     int day_;
     int32_t count_ = 0, next_ = 0;
 };

@@ -9,6 +9,7 @@
 #include "store/LineFiles.h"
 #include "store/LogRotation.h"
 #include "store/RecordFile.h"
+#include "store/TornTail.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,37 +42,6 @@ std::optional<QByteArray> recordAt(const QString& path, int length, int64_t n) {
 bool holds(const QString& path, int length, int64_t n, const QByteArray& bytes) {
     const std::optional<QByteArray> got = recordAt(path, length, n);
     return got && *got == bytes;
-}
-
-// A write torn by a power cut leaves part of a record at the end: the file
-// goes back to its last whole record, and the step then writes the record.
-void cutTornTail(const QString& path, int length) {
-    const QFileInfo info(path);
-    if (!info.exists() || info.size() % length == 0) return;
-    RecordFile f(path, length);
-    f.truncate(info.size() / length);
-    f.close();
-    qCWarning(lcStation) << "archiving:" << path << "ended in a torn record; cut back to" << info.size() / length
-                         << "records";
-}
-
-// A line record always ends in CR LF; one at or after `from` that does not
-// is what a power cut left of the record the journal writes there (the
-// file's length was kept, its bytes were not): it goes as well.
-void cutTornLineTail(const QString& path, int64_t from) {
-    cutTornTail(path, LineRecord::kLength);
-    int64_t n = wholeRecords(path, LineRecord::kLength);
-    const int64_t whole = n;
-    while (n >= from && n >= 1) {
-        const std::optional<QByteArray> last = recordAt(path, LineRecord::kLength, n);
-        if (!last || last->endsWith("\r\n")) break;
-        --n;
-    }
-    if (n == whole) return;
-    RecordFile f(path, LineRecord::kLength);
-    f.truncate(n);
-    f.close();
-    qCWarning(lcStation) << "archiving:" << path << "ended in" << whole - n << "unfinished records; cut back to" << n;
 }
 
 // Writes record n, records skipped over becoming blank line records.
@@ -345,7 +315,7 @@ void Archiving::runHistory(ArchivePlan& plan, ArchiveRun& r) {
             return;
         }
         const QString aPath = place(MonthHistory::historyPath(plan.monthKey));
-        cutTornLineTail(aPath, plan.historyNumber);
+        cutTornLineTail(aPath, plan.historyNumber, clock_);
         if (historyTakenByOther(plan)) {
             // The month file changed under the journal: the record takes the
             // next free number, and the journal says so before it is written.
@@ -405,7 +375,7 @@ void Archiving::runLineFiles(ArchivePlan& plan, ArchiveRun& r) {
         }
         const QString monthly = place(MonthHistory::monthlyLinePath(plan.monthKey));
         const QString side = place(MonthHistory::lineSidePath(plan.monthKey));
-        cutTornLineTail(monthly, plan.historyNumber);
+        cutTornLineTail(monthly, plan.historyNumber, clock_);
         cutTornTail(side, NominalAmountsRecord::kLength);
         const bool cumulativeKnown = cumulativeLineFileNumber(plan.cumulativePath).has_value();
         bool appended = false;
@@ -413,7 +383,7 @@ void Archiving::runLineFiles(ArchivePlan& plan, ArchiveRun& r) {
             const QString cumulative = place(QString::fromLatin1(plan.cumulativePath));
             const int64_t at = plan.cumulativeCountBefore > MonthHistory::kCumulativeLimit ? 1
                                                                                             : plan.cumulativeCountBefore + 1;
-            cutTornLineTail(cumulative, at);
+            cutTornLineTail(cumulative, at, clock_);
             appended = holds(cumulative, LineRecord::kLength, at, plan.lineFileLine) ||
                        holds(rotatedLogPath(cumulative), LineRecord::kLength, at, plan.lineFileLine);
             const int64_t now = wholeRecords(cumulative, LineRecord::kLength);

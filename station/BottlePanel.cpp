@@ -29,6 +29,11 @@ BottlePanel::BottlePanel(StationState& state, MachineTables& tables, Store& stor
     : state_(state), t_(tables), store_(store), clock_(clock), view_(view) {}
 
 QByteArray BottlePanel::settingText(int16_t file, int16_t rec) {
+    if (file == kUsesFile && !uses_.empty()) {
+        // What a read of the record gives: blanks for record 0 and beyond the file.
+        if (rec >= 1 && size_t(rec) <= uses_.size()) return uses_[size_t(rec - 1)];
+        return QByteArray(SettingsDatabase::kRecordLength, ' ');
+    }
     try {
         return fitField(store_.settings.readText(file, rec), SettingsDatabase::kRecordLength);
     } catch (const std::exception& e) {
@@ -120,6 +125,16 @@ void BottlePanel::printbbs(int16_t view) {
     state_.weighBackValue.fill(0);
     state_.weighBackUse.fill(QString());
     const int last = highestBottle();
+    struct Forget {
+        std::vector<QByteArray>& v;
+        ~Forget() { v.clear(); }  // never kept past this refresh
+    } forget{uses_};
+    try {
+        uses_ = store_.settings.readRecords(kUsesFile);
+    } catch (const std::exception& e) {
+        qCWarning(lcStation) << "bottle panel: settings file" << kUsesFile << "not read whole:" << e.what();
+        uses_.clear();
+    }
     if (view == 0)
         weighBackRanking(last);
     else

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <vector>
 #include <cstdint>
 
 namespace qv {
@@ -72,6 +73,10 @@ private:
     QByteArray settingText(int16_t file, int16_t rec);
     float recordedValue(int16_t bottle);
     int highestBottle();
+    // Settings file 56 read whole for one refresh of the list, which looks at
+    // most of its records, some twice; empty when it could not be read (each
+    // record is then read on its own).
+    std::vector<QByteArray> uses_;
 
     StationState& state_;
     MachineTables& t_;

@@ -11,12 +11,14 @@
 #include "store/RecordFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <limits>
 #include <optional>
 
 namespace qv {
 namespace {
+
+// Records a pass reads with one system call from each file.
+constexpr int kPassBlock = 64;
 
 QString monthFile(const char* folderAndPrefix, QByteArrayView key) {
     return QString::fromLatin1(folderAndPrefix) + QString::fromLatin1(key) + QStringLiteral(".dat");
@@ -53,12 +55,9 @@ const QString& MonthHistory::monthPath(MonthFile file, QByteArrayView key) const
 }
 
 QString MonthHistory::placeOf(const QString& systemPath) const {
-    // Matching a name lists its folder; a month is read record by record, so
-    // the match is kept while the file is there.
-    auto hit = places_.constFind(systemPath);
-    if (hit != places_.constEnd() && QFileInfo::exists(hit->path)) return hit->path;
-    const QString place = root_.map(systemPath);
-    places_.insert(systemPath, Place{place, QFile::encodeName(place)});
+    const QString place = root_.map(systemPath);  // checked there with one stat
+    auto kept = places_.constFind(systemPath);
+    if (kept == places_.constEnd() || kept->path != place) places_.insert(systemPath, Place{place, QFile::encodeName(place)});
     return place;
 }
 
@@ -89,74 +88,119 @@ MonthHistoryReader MonthHistory::readerOf(const QString& systemPath, int length)
 void MonthHistory::accessMonthHistory(int16_t mode, int32_t& recNo, QByteArrayView monthKey) {
     if (!isMonthKey(monthKey)) {
         qCWarning(lcStore) << "month history: bad month key" << monthKey.toByteArray();
-        recNo = kErrorValue;
+        recNo = MonthHistory::kErrorValue;
         return;
     }
     const bool ok = mode == kWrite ? appendToMonth(recNo, monthKey) : readMonth(mode, recNo, monthKey);
-    if (!ok) recNo = kErrorValue;
+    if (!ok) recNo = MonthHistory::kErrorValue;
 }
 
-bool MonthHistory::readMonth(int16_t mode, int32_t& recNo, QByteArrayView key) {
+void MonthHistory::openMonth(QByteArrayView key, std::optional<MonthHistoryReader>& a,
+                             std::optional<MonthHistoryReader>& b, std::optional<MonthHistoryReader>& c,
+                             FileSteps& step) const {
     const QString &aPath = monthPath(kHistory, key), &bPath = monthPath(kNominalSide, key),
                   &cPath = monthPath(kWeighSide, key);
-    FileSteps step("month history", key);
-    std::optional<MonthHistoryReader> a, b, c;
     step([&] { a.emplace(readerOf(aPath, LineRecord::kLength)); });
     step([&] { b.emplace(readerOf(bPath, NominalAmountsRecord::kLength)); });
     step([&] { c.emplace(readerOf(cPath, WeighResultsRecord::kLength)); });
+}
 
-    switch (mode) {
-    case kCount:
-        if (a) step([&] { recNo = int32_t(std::min<int64_t>(a->count(), std::numeric_limits<int32_t>::max())); });
-        break;
-    case kRead: {
-        bool inRange = false, readFailed = !a || recNo <= 0;
-        if (!readFailed) {
-            try {
-                // A whole record in the file lies within the count; a short one
-                // is there when the rounded count says so.
-                const qsizetype got = a->read(recNo, scratch_, ' ');
-                inRange = got == LineRecord::kLength || (got > 0 && recNo <= a->count());
-                if (inRange) lineBuffer.assign(scratch_);
-            } catch (const FileError& e) {
-                readFailed = true;
-                qCWarning(lcStore) << "month history" << key.toByteArray() << ":" << e.what();
-            }
+void MonthHistory::countMonth(const std::optional<MonthHistoryReader>& a, int32_t& recNo, FileSteps& step) const {
+    if (a) step([&] { recNo = int32_t(std::min<int64_t>(a->count(), std::numeric_limits<int32_t>::max())); });
+}
+
+void MonthHistory::readRecord(const std::optional<MonthHistoryReader>& a, const std::optional<MonthHistoryReader>& b,
+                              const std::optional<MonthHistoryReader>& c, int32_t recNo, QByteArrayView key,
+                              FileSteps& step) {
+    bool inRange = false, readFailed = !a || recNo <= 0;
+    if (!readFailed) {
+        try {
+            // A whole record in the file lies within the count; a short one
+            // is there when the rounded count says so.
+            const qsizetype got = a->read(recNo, scratch_, ' ');
+            inRange = got == LineRecord::kLength || (got > 0 && recNo <= a->count());
+            if (inRange) lineBuffer.assign(scratch_);
+        } catch (const FileError& e) {
+            readFailed = true;
+            qCWarning(lcStore) << "month history" << key.toByteArray() << ":" << e.what();
         }
-        if (readFailed) {
-            step.ok = false;
-            lineBuffer = LineRecord();
-            nominalAmountsBuffer = NominalAmountsRecord();
-            weighResultsBuffer = WeighResultsRecord();
-            break;
-        }
-        if (!inRange) break;  // above the count the buffers stay as they are
-        // A side record missing from its file reads as zeros.
+    }
+    if (readFailed) {
+        step.ok = false;
+        lineBuffer = LineRecord();
         nominalAmountsBuffer = NominalAmountsRecord();
-        if (b) step([&] {
-                b->read(recNo, scratch_, '\0');
-                nominalAmountsBuffer = NominalAmountsRecord::decode(scratch_);
-            });
         weighResultsBuffer = WeighResultsRecord();
-        if (c) step([&] {
-                c->read(recNo, scratch_, '\0');
-                weighResultsBuffer = WeighResultsRecord::decode(scratch_);
-            });
-        break;
+        return;
     }
-    default:
-        break;
-    }
+    if (!inRange) return;  // above the count the buffers stay as they are
+    // A side record missing from its file reads as zeros.
+    nominalAmountsBuffer = NominalAmountsRecord();
+    if (b) step([&] {
+            b->read(recNo, scratch_, '\0');
+            nominalAmountsBuffer = NominalAmountsRecord::decode(scratch_);
+        });
+    weighResultsBuffer = WeighResultsRecord();
+    if (c) step([&] {
+            c->read(recNo, scratch_, '\0');
+            weighResultsBuffer = WeighResultsRecord::decode(scratch_);
+        });
+}
+
+bool MonthHistory::readMonth(int16_t mode, int32_t& recNo, QByteArrayView key) {
+    FileSteps step("month history", key);
+    std::optional<MonthHistoryReader> a, b, c;
+    openMonth(key, a, b, c, step);
+    if (mode == kCount) countMonth(a, recNo, step);
+    if (mode == kRead) readRecord(a, b, c, recNo, key, step);
     a.reset();
     b.reset();
     c.reset();
     if (mode == kDelete) {
+        const QString &aPath = monthPath(kHistory, key), &cPath = monthPath(kWeighSide, key);
         step([&] { removeFile(placeOf(aPath)); });
         step([&] { removeFile(placeOf(cPath)); });
         forget(aPath);
         forget(cPath);
     }
     return step.ok;
+}
+
+MonthHistoryPass MonthHistory::openPass(QByteArrayView monthKey) { return MonthHistoryPass(*this, monthKey); }
+
+MonthHistoryPass::MonthHistoryPass(MonthHistory& history, QByteArrayView key)
+    : history_(history), key_(key.toByteArray()), keyOk_(MonthHistory::isMonthKey(key)) {
+    if (!keyOk_) {
+        qCWarning(lcStore) << "month history: bad month key" << key_;
+        return;
+    }
+    FileSteps step("month history", key_);
+    history_.openMonth(key_, a_, b_, c_, step);
+    opened_ = step.ok;
+    // A walk reads record after record: a block of them per system call.
+    for (auto* f : {&a_, &b_, &c_})
+        if (*f) (*f)->readAhead(kPassBlock);
+}
+
+void MonthHistoryPass::count(int32_t& recNo) const {
+    if (!keyOk_) {
+        recNo = MonthHistory::kErrorValue;
+        return;
+    }
+    FileSteps step("month history", key_);
+    step.ok = opened_;
+    history_.countMonth(a_, recNo, step);
+    if (!step.ok) recNo = MonthHistory::kErrorValue;
+}
+
+void MonthHistoryPass::read(int32_t& recNo) {
+    if (!keyOk_) {
+        recNo = MonthHistory::kErrorValue;
+        return;
+    }
+    FileSteps step("month history", key_);
+    step.ok = opened_;  // a file that failed to open fails every read, as it would each call
+    history_.readRecord(a_, b_, c_, recNo, key_, step);
+    if (!step.ok) recNo = MonthHistory::kErrorValue;
 }
 
 void MonthHistory::stamp(LineRecord& line, const DateParts& at) {

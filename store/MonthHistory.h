@@ -2,6 +2,7 @@
 
 #include "store/HistorySideRecords.h"
 #include "store/LineRecord.h"
+#include "store/MonthHistoryReader.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -9,13 +10,15 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace qv {
 
 class Clock;
 struct DateParts;
-class MonthHistoryReader;
 class DataRoot;
+class FileSteps;
+class MonthHistoryPass;
 class RecordFile;
 struct MachineTables;
 
@@ -53,6 +56,9 @@ public:
     // steps still run. A buffer whose read failed is left blank.
     void accessMonthHistory(int16_t mode, int32_t& recNo, QByteArrayView monthKey);
 
+    // A walk over a month with the files opened once (MonthHistoryPass).
+    MonthHistoryPass openPass(QByteArrayView monthKey);
+
     // Monthly line file QV<yymm>.dat with its side file BB<yymm>.dat, and the
     // cumulative line file at tables.cumulativeLinePath. lineCountOut := the
     // cumulative file's count as found on opening (0 when it cannot be
@@ -87,7 +93,14 @@ public:
     static QString lineSidePath(QByteArrayView key);       // C:\LINE5\BB<yymm>.dat
 
 private:
+    friend class MonthHistoryPass;
     bool readMonth(int16_t mode, int32_t& recNo, QByteArrayView key);
+    // Opens the three month files for reading; a file that fails is logged and left closed.
+    void openMonth(QByteArrayView key, std::optional<MonthHistoryReader>& a, std::optional<MonthHistoryReader>& b,
+                   std::optional<MonthHistoryReader>& c, FileSteps& step) const;
+    void countMonth(const std::optional<MonthHistoryReader>& a, int32_t& recNo, FileSteps& step) const;
+    void readRecord(const std::optional<MonthHistoryReader>& a, const std::optional<MonthHistoryReader>& b,
+                    const std::optional<MonthHistoryReader>& c, int32_t recNo, QByteArrayView key, FileSteps& step);
     bool appendToMonth(int32_t& recNo, QByteArrayView key);
     bool readLineFiles(int16_t mode, int32_t& recNo, QByteArrayView key, bool cumulativeKnown, int32_t& lineCountOut);
     bool writeLineFiles(int32_t& recNo, QByteArrayView key, bool cumulativeKnown, int32_t& lineCountOut);
@@ -117,6 +130,28 @@ private:
     QByteArray scratch_;  // the record bytes of a read
     mutable QByteArray pathsKey_;
     mutable std::array<QString, 5> paths_;
+};
+
+// A walk over a month (the browser's scans and statistics): the three files
+// opened once, and each call giving the buffers and the number that
+// accessMonthHistory would give in that mode, byte for byte. The files stay
+// open until the pass ends, so a pass is kept for one slice of work, in which
+// nothing else writes the month.
+class MonthHistoryPass {
+public:
+    // Mode 0: recNo := the record count, or -999.
+    void count(int32_t& recNo) const;
+    // Mode 1: record recNo into the history's buffers; -999 on a failure.
+    void read(int32_t& recNo);
+
+private:
+    friend class MonthHistory;
+    MonthHistoryPass(MonthHistory& history, QByteArrayView key);
+
+    MonthHistory& history_;
+    QByteArray key_;
+    bool keyOk_ = false, opened_ = false;
+    std::optional<MonthHistoryReader> a_, b_, c_;
 };
 
 }  // namespace qv

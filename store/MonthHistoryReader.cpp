@@ -4,6 +4,7 @@
 #include "platform/Values.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -57,7 +58,15 @@ MonthHistoryReader::~MonthHistoryReader() {
 }
 
 MonthHistoryReader::MonthHistoryReader(MonthHistoryReader&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), length_(other.length_), size_(other.size_) {
+    : fd_(other.fd_),
+      path_(std::move(other.path_)),
+      length_(other.length_),
+      size_(other.size_),
+      ahead_(other.ahead_),
+      block_(std::move(other.block_)),
+      blockFirst_(other.blockFirst_),
+      blockGot_(other.blockGot_),
+      lastRead_(other.lastRead_) {
     other.fd_ = -1;
 }
 
@@ -73,22 +82,45 @@ int64_t MonthHistoryReader::byteSize() const {
 
 int64_t MonthHistoryReader::count() const { return roundedRecordCount(byteSize(), length_); }
 
+qsizetype MonthHistoryReader::readAt(int64_t offset, char* data, qsizetype size) const {
+    qsizetype got = 0;
+    while (got < size) {
+        const ssize_t r = ::pread(fd_, data + got, size_t(size - got), off_t(offset + got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(QStringLiteral("cannot read %1: %2").arg(path_, lastError()));
+        }
+        if (r == 0) break;
+        got += r;
+    }
+    return got;
+}
+
+void MonthHistoryReader::readAhead(int records) {
+    ahead_ = records > 1 ? records : 0;
+    blockFirst_ = 0;
+}
+
+qsizetype MonthHistoryReader::readFromBlock(int64_t n, char* data) const {
+    if (blockFirst_ == 0 || n < blockFirst_ || n >= blockFirst_ + ahead_) {
+        // A walk towards the start takes the block that ends at n.
+        const int64_t first = n < lastRead_ ? std::max<int64_t>(1, n - ahead_ + 1) : n;
+        block_.resize(qsizetype(ahead_) * length_);
+        blockGot_ = readAt((first - 1) * length_, block_.data(), block_.size());
+        blockFirst_ = first;
+    }
+    lastRead_ = n;
+    const qsizetype at = qsizetype(n - blockFirst_) * length_;
+    const qsizetype got = std::clamp<qsizetype>(blockGot_ - at, 0, length_);
+    std::memcpy(data, block_.constData() + at, size_t(got));
+    return got;
+}
+
 qsizetype MonthHistoryReader::read(int64_t n, QByteArray& out, char fill) const {
     if (out.size() != length_) out.resize(length_);
     char* data = out.data();
     qsizetype got = 0;
-    if (n > 0) {
-        const off_t offset = off_t((n - 1) * length_);
-        while (got < length_) {
-            const ssize_t r = ::pread(fd_, data + got, size_t(length_ - got), offset + got);
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                throw FileError(QStringLiteral("cannot read %1: %2").arg(path_, lastError()));
-            }
-            if (r == 0) break;
-            got += r;
-        }
-    }
+    if (n > 0) got = ahead_ > 0 ? readFromBlock(n, data) : readAt((n - 1) * length_, data, length_);
     if (got < length_) std::memset(data + got, fill, size_t(length_ - got));
     return got;
 }

@@ -45,6 +45,13 @@ QByteArray RecordFile::read(int64_t n, char fill) const {
     return out;
 }
 
+QByteArray RecordFile::readAll() const {
+    if (!file_.seek(0)) throw FileError(QStringLiteral("cannot seek in %1").arg(path_));
+    QByteArray all = file_.readAll();
+    if (all.size() != file_.size()) throw FileError(QStringLiteral("cannot read %1: %2").arg(path_, file_.errorString()));
+    return all;
+}
+
 void RecordFile::write(int64_t n, QByteArrayView record, char fill) {
     if (n <= 0) throw FileError(QStringLiteral("record %1 of %2 is not a record").arg(n).arg(path_));
     const int64_t offset = (n - 1) * length_;

@@ -28,6 +28,8 @@ public:
     // with `fill`. Returns false when no byte of it was in the file.
     bool read(int64_t n, QByteArray& out, char fill = ' ') const;
     QByteArray read(int64_t n, char fill = ' ') const;
+    // Every byte of the file.
+    QByteArray readAll() const;
 
     // Writes record n (padded or cut to the record length). Records skipped
     // over by a write beyond the end are filled with `fill`.

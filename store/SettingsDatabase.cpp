@@ -5,6 +5,7 @@
 #include "platform/Values.h"
 #include "store/RecordFile.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace qv {
@@ -59,6 +60,24 @@ void SettingsDatabase::accessSettingsFile(int16_t mode, int16_t& recNo, int16_t 
         f.close();
     }
     if (mode == 3) removeFile(path);
+}
+
+std::vector<QByteArray> SettingsDatabase::readRecords(int16_t fileNo) {
+    if (fileNo < 0 || fileNo > 99) throw FileError(QStringLiteral("settings file %1 does not exist").arg(fileNo));
+    RecordFile f(root_.map(QString::fromLatin1(systemPath(fileNo))), kRecordLength);
+    if (f.count() == 0) f.fill(defaultRecordCount(fileNo));
+    const QByteArray all = f.readAll();
+    f.close();
+    // Every record the file holds a byte of, as a single read finds them.
+    const int64_t held = (int64_t(all.size()) + kRecordLength - 1) / kRecordLength;
+    std::vector<QByteArray> records(size_t(std::min<int64_t>(held, std::numeric_limits<int16_t>::max())));
+    for (size_t i = 0; i < records.size(); ++i) {
+        // A short last record is padded with blanks, as a single read pads it.
+        QByteArray r = all.mid(qsizetype(i) * kRecordLength, kRecordLength);
+        if (r.size() < kRecordLength) r.append(kRecordLength - r.size(), ' ');
+        records[i] = r;
+    }
+    return records;
 }
 
 double SettingsDatabase::readValue(int16_t fileNo, int16_t recNo, int k) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <vector>
 
 namespace qv {
 
@@ -36,6 +37,11 @@ public:
     QByteArray readText(int16_t fileNo, int16_t recNo);
     void writeText(int16_t fileNo, int16_t recNo, QByteArrayView text);
     int16_t recordCount(int16_t fileNo);
+
+    // Every record of a file from one opening, each as a mode 1 read gives it
+    // (an empty file is first filled as any access fills it): for a reader
+    // that looks at many records of one file in one go. Throws FileError.
+    std::vector<QByteArray> readRecords(int16_t fileNo);
 
 private:
     const DataRoot& root_;

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -30,6 +33,87 @@ TEST_F(DataRootTest, MatchesExistingComponentsWhateverTheirCase) {
     EXPECT_EQ(root.map(QStringLiteral("C:\\KVRSEXE\\QVDAT\\QV44.DAT")), dir.path() + "/kvrsexe/QvDat/qv44.dat");
     EXPECT_EQ(root.map(QStringLiteral("c:\\KvrsExe\\qvdat\\QV55.DAT")), dir.path() + "/kvrsexe/QvDat/QV55.DAT");
     EXPECT_EQ(root.mapFolder(QStringLiteral("c:\\linetx")), dir.path() + "/linetx");
+}
+
+// What a sibling program does to a file between two of our reads, and the
+// spelling the next read must find.
+TEST_F(DataRootTest, AKeptPlaceFollowsTheFileAsOtherProgramsRewriteIt) {
+    const QString folder = dir.path() + "/kvrsexe/qvdat";
+    QDir(dir.path()).mkpath("kvrsexe/qvdat");
+    auto put = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    auto readBack = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const QString sys = QStringLiteral("C:\\KVRSEXE\\QVDAT\\QV44.DAT");
+    put("qv44.dat", "first");
+    ASSERT_EQ(root.map(sys), folder + "/qv44.dat");
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* expectedName;
+        QByteArray expectedBytes;
+    };
+    const std::vector<Step> steps = {
+        {"deleted", [&] { QFile::remove(folder + "/qv44.dat"); }, "QV44.DAT", "<missing>"},
+        {"recreated with another spelling", [&] { put("Qv44.Dat", "second"); }, "Qv44.Dat", "second"},
+        {"renamed over",
+         [&] {
+             put("qv44.tmp", "third");
+             ASSERT_EQ(::rename(QFile::encodeName(folder + "/qv44.tmp").constData(),
+                                QFile::encodeName(folder + "/Qv44.Dat").constData()),
+                       0);
+         },
+         "Qv44.Dat", "third"},
+        {"renamed over under the exact spelling",
+         [&] {
+             put("qv44.tmp", "fourth");
+             ASSERT_EQ(::rename(QFile::encodeName(folder + "/qv44.tmp").constData(),
+                                QFile::encodeName(folder + "/QV44.DAT").constData()),
+                       0);
+         },
+         "QV44.DAT", "fourth"},
+        {"exact spelling deleted again", [&] { QFile::remove(folder + "/QV44.DAT"); }, "Qv44.Dat", "third"},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        const QString place = root.map(sys);
+        EXPECT_EQ(place, folder + "/" + s.expectedName) << s.what;
+        EXPECT_EQ(readBack(place), s.expectedBytes) << s.what;
+        // A second call answers from the kept place the same way.
+        EXPECT_EQ(root.map(sys), place) << s.what;
+    }
+}
+
+TEST_F(DataRootTest, AKeptFolderRecreatedUnderAnotherSpellingIsFoundAgain) {
+    EXPECT_EQ(root.mapFolder(QStringLiteral("c:\\linetx")), dir.path() + "/linetx");
+    EXPECT_EQ(root.map(QStringLiteral("c:\\linetx\\b2403.dat")), dir.path() + "/linetx/b2403.dat");
+    ASSERT_TRUE(QDir(dir.path() + "/linetx").removeRecursively());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("LineTX"));
+    EXPECT_EQ(root.mapFolder(QStringLiteral("c:\\linetx")), dir.path() + "/LineTX");
+    EXPECT_EQ(root.map(QStringLiteral("c:\\linetx\\b2403.dat")), dir.path() + "/LineTX/b2403.dat");
+    // A plain file where the folder was is no folder.
+    ASSERT_TRUE(QDir(dir.path() + "/LineTX").removeRecursively());
+    QFile plain(dir.path() + "/LINETX");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_THROW(root.mapFolder(QStringLiteral("c:\\linetx")), FileError);
+}
+
+TEST_F(DataRootTest, KeepsABoundedNumberOfPlaces) {
+    const DataRoot small(dir.path(), 8);
+    for (int i = 0; i < 30; ++i) {
+        const QString n = QString::number(i);
+        EXPECT_EQ(small.map("C:\\A" + n + "\\F.DAT"), dir.path() + "/A" + n + "/F.DAT");
+        EXPECT_EQ(small.mapFolder("C:\\B\\D" + n), dir.path() + "/B/D" + n);
+        EXPECT_LE(small.placesKept(), 3 * 8) << i;
+    }
+    EXPECT_EQ(small.map(QStringLiteral("C:\\A7\\F.DAT")), dir.path() + "/A7/F.DAT");
 }
 
 TEST_F(DataRootTest, RefusesPathsThatLeaveTheRoot) {

@@ -311,5 +311,111 @@ TEST_F(MonthHistoryTest, AnAppendAfterAHalfDoneOneReusesItsSideRecords) {
     EXPECT_EQ(NominalAmountsRecord::decode(b().mid(60)).amounts[0], 2.0f);
 }
 
+// ---- the walk over a month ----
+
+// What one read leaves: the number and the three buffers.
+struct ReadResult {
+    int32_t rec;
+    LineRecord line;
+    NominalAmountsRecord nominal;
+    WeighResultsRecord weigh;
+    bool operator==(const ReadResult&) const = default;
+};
+
+void PrintTo(const ReadResult& r, std::ostream* os) {
+    *os << "rec " << r.rec << " code \"" << r.line.code.toStdString() << "\" nominal " << r.nominal.amounts[0]
+        << " target " << r.weigh.targetGramsX100[0];
+}
+
+class MonthPassTest : public MonthHistoryTest {
+protected:
+    static constexpr int kRecords = 150;  // a few read-ahead blocks
+
+    // A month as a stop may leave it, written as the files' bytes.
+    void writeMonth(qsizetype tornBytes, int nominalRecords, qsizetype weighBytes) {
+        QByteArray a, b, c;
+        for (int n = 1; n <= kRecords; ++n) {
+            fill("R" + QByteArray::number(n), float(n));
+            a += history.lineBuffer.encode();
+            b += history.nominalAmountsBuffer.encode();
+            c += history.weighResultsBuffer.encode();
+        }
+        fill("TORN", 999);
+        a += history.lineBuffer.encode().left(tornBytes);
+        writeBytes(MonthHistory::historyPath("2403"), a);
+        if (nominalRecords >= 0) writeBytes(MonthHistory::nominalSidePath("2403"), b.left(nominalRecords * 60));
+        if (weighBytes >= 0) writeBytes(MonthHistory::weighSidePath("2403"), c.left(weighBytes));
+    }
+    ReadResult resultOf(int32_t rec) const {
+        return {rec, history.lineBuffer, history.nominalAmountsBuffer, history.weighResultsBuffer};
+    }
+    ReadResult single(int32_t r, QByteArrayView key) {
+        fill("STALE", 7);
+        history.accessMonthHistory(MonthHistory::kRead, r, key);
+        return resultOf(r);
+    }
+    ReadResult walked(MonthHistoryPass& pass, int32_t r) {
+        fill("STALE", 7);
+        pass.read(r);
+        return resultOf(r);
+    }
+};
+
+TEST_F(MonthPassTest, ReadsWhatTheSingleCallsReadByteForByte) {
+    struct Case {
+        const char* what;
+        qsizetype tornBytes;  // of a record after the last whole one
+        int nominalRecords;   // -1: no file
+        qsizetype weighBytes; // -1: no file
+        bool weighIsFolder;
+        const char* key;
+    } cases[] = {
+        {"a torn last record that counts, short and missing side files", 400, 100, -1, false, "2403"},
+        {"a torn last record that does not count", 200, -1, 149 * 120 + 50, false, "2403"},
+        {"whole records, side files complete", 0, kRecords, kRecords * 120, false, "2403"},
+        {"a side file that cannot be opened", 400, kRecords, -1, true, "2403"},
+        {"a bad month key", 0, kRecords, kRecords * 120, false, "24a3"},
+    };
+    for (const Case& c : cases) {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        writeMonth(c.tornBytes, c.nominalRecords, c.weighBytes);
+        if (c.weighIsFolder) ASSERT_TRUE(QDir().mkpath(root.map(MonthHistory::weighSidePath("2403"))));
+
+        // Opened first, so that it meets the side files missing.
+        MonthHistoryPass pass = history.openPass(c.key);
+        int32_t walkedCount = -5, singleCount = -5;
+        pass.count(walkedCount);
+        history.accessMonthHistory(MonthHistory::kCount, singleCount, c.key);
+        EXPECT_EQ(walkedCount, singleCount) << c.what;
+
+        // Backwards and forwards across the blocks, beyond both ends, and jumps.
+        std::vector<int32_t> order;
+        for (int32_t r = kRecords + 3; r >= -1; --r) order.push_back(r);
+        for (int32_t r = 1; r <= kRecords + 3; ++r) order.push_back(r);
+        for (int32_t r : {77, 3, 140, 64, 65, 1, 151, 128, 129, 0, 150}) order.push_back(r);
+        for (int32_t r : order) {
+            const ReadResult expected = single(r, c.key);
+            EXPECT_EQ(walked(pass, r), expected) << c.what << ", record " << r;
+        }
+    }
+}
+
+TEST_F(MonthPassTest, APassOverAMissingMonthMakesItsFilesAsACallWould) {
+    MonthHistoryPass pass = history.openPass("2512");
+    int32_t n = -5;
+    pass.count(n);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(exists(MonthHistory::historyPath("2512")));
+    EXPECT_TRUE(exists(MonthHistory::nominalSidePath("2512")));
+    EXPECT_TRUE(exists(MonthHistory::weighSidePath("2512")));
+    fill("KEEP", 3);
+    const LineRecord kept = history.lineBuffer;
+    int32_t r = 1;
+    pass.read(r);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(history.lineBuffer, kept);
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "platform/FileError.h"
 #include "platform/Values.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include "store/RecordFile.h"
 #include "store/SettingsDatabase.h"
@@ -129,6 +130,31 @@ TEST_F(SettingsDatabaseTest, MissingFolderIsAFileError) {
     f.close();
     int16_t rec = 1;
     EXPECT_THROW(db.accessSettingsFile(1, rec, 44), FileError);
+}
+
+TEST_F(SettingsDatabaseTest, AWholeFileReadGivesWhatEachRecordReadGives) {
+    QByteArray records;
+    for (int r = 1; r <= 7; ++r) records += fitField("REC " + QByteArray::number(r) + " 12.5", 20);
+    struct Case {
+        const char* what;
+        QByteArray bytes;  // null: no file
+    } cases[] = {
+        {"whole records", records},
+        {"a short last record that counts", records + "0042.7     "},
+        {"a short last record that does not count", records + "0042"},
+        {"no file: filled with its default records", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(root.map(QString::fromLatin1(SettingsDatabase::systemPath(56))));
+        if (!c.bytes.isNull()) put(56, c.bytes);
+        const std::vector<QByteArray> all = db.readRecords(56);
+        EXPECT_EQ(all.size(), c.bytes.isNull() ? 200u : size_t((c.bytes.size() + 19) / 20)) << c.what;
+        for (int16_t r = 1; r <= int16_t(all.size()) + 2; ++r) {
+            const QByteArray one = db.readText(56, r);
+            EXPECT_EQ(size_t(r) <= all.size() ? all[size_t(r - 1)] : QByteArray(20, ' '), one) << c.what << " " << r;
+        }
+    }
+    EXPECT_THROW(db.readRecords(100), FileError);
 }
 
 }  // namespace
