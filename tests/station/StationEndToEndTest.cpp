@@ -47,7 +47,9 @@ TEST_F(StationEndToEnd, FivePercentOfTheExchangesFailingDoseNothingTwice) {
         const float got = archive.dispensed[{slot, n}];
         const double poured = intoCup.count({slot, bottle}) ? intoCup.at({slot, bottle}) : 0.0;
         SCOPED_TRACE("slot " + std::to_string(slot) + " line " + std::to_string(n) + " bottle " + std::to_string(bottle));
-        if (std::fabs(got - target) > kTolerance + 0.001) EXPECT_TRUE(anomalous.count(bottle)) << got << " of " << target;
+        if (std::fabs(got - target) > kTolerance + 0.001) {
+            EXPECT_TRUE(anomalous.count(bottle)) << got << " of " << target;
+        }
         EXPECT_LE(poured, target + kTolerance + 0.02);
         EXPECT_NEAR(poured, got, 0.02);
     }

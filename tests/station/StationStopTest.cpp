@@ -141,7 +141,9 @@ TEST_P(StationStop, StopAndStartEndWithEverythingBookedAsItRan) {
     EXPECT_NEAR(500 - bottleContent(2), bookedFromHead[2], 0.03) << dump();
     EXPECT_GT(table->cupGrams(kFlushCup), 0.0);
     for (int k = 1; k <= 32; ++k)
-        if (!water.count(k) && k != kFlushCup) EXPECT_EQ(table->cupGrams(k), 0) << "cup " << k;
+        if (!water.count(k) && k != kFlushCup) {
+            EXPECT_EQ(table->cupGrams(k), 0) << "cup " << k;
+        }
     // Nothing outside a cup, and no turn under an open valve.
     for (int h = 1; h <= 4; ++h) EXPECT_LT(sim.liquid->spilledGrams(h), 0.001) << "head " << h;
     EXPECT_EQ(table->waterSpilled(1), 0) << dump();
