@@ -160,6 +160,31 @@ TEST(GantrySequencer, ApproachFromTheFarSideWhenTheNearOneLiesBelowTheOrigin) {
     EXPECT_TRUE(g.violations().empty()) << violationsText(g.violations());
 }
 
+// A source exactly one approach offset from the origin: the first hand's
+// approach stands at Y 0 itself, the second hand's comes from the far side.
+TEST(GantrySequencer, AnApproachAtTheOriginServesOnlyTheFirstHand) {
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second hand" : "first hand");
+        GantryRig g;
+        g.t.positionX[187] = 3000;
+        g.t.positionY[187] = GantryRig::kApproach;
+        g.t.positionZ1[187] = 6000;
+        g.t.positionZ2[187] = 6000;
+        g.gantry.setPlace(187, 3000, GantryRig::kApproach);
+        if (second)
+            g.fill(0, 0, 187, 0);
+        else
+            g.fill(187, 0);
+        // The end code stops the sequence right after the pick's X/Y move.
+        g.start(5, second ? 11 : 6);
+        ASSERT_TRUE(g.runGantry(30));
+        EXPECT_EQ(g.t.unitCell(unit::kY, unit::kTarget), second ? 2 * GantryRig::kApproach : 0);
+        EXPECT_EQ(g.t.unitCell(unit::kX, unit::kTarget), second ? 3000 - GantryRig::kSecondHand : 3000);
+        EXPECT_EQ(stepsText(g.gantrySteps), second ? "5,11,0" : "5,6,0");
+        EXPECT_EQ(g.t.machineStopped, 0);
+    }
+}
+
 TEST(GantrySequencer, EndCode21LeavesTheBottleInTheHandOverTheDestination) {
     GantryRig g;
     g.gantry.putBottle(25, GantryRig::bottle(25));
