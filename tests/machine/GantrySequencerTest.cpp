@@ -50,6 +50,7 @@ struct TwoHandCase {
     MachineProfile profile;
     int targetZMode;
 };
+void PrintTo(const TwoHandCase& c, std::ostream* os) { *os << c.name; }
 
 class GantryTwoHands : public ::testing::TestWithParam<TwoHandCase> {};
 
@@ -100,6 +101,7 @@ struct SkipCase {
     std::vector<T> transfers;
     bool parked;
 };
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
 
 class GantrySkips : public ::testing::TestWithParam<SkipCase> {};
 
@@ -257,6 +259,7 @@ struct SingleStep {
     float start, end;
     std::vector<int> movedUnits;
 };
+void PrintTo(const SingleStep& c, std::ostream* os) { *os << "step " << c.start << " to " << c.end; }
 
 class GantrySingleSteps : public ::testing::TestWithParam<SingleStep> {};
 
@@ -323,6 +326,7 @@ struct BeyondTravel {
     int unit;
     int targetZMode;
 };
+void PrintTo(const BeyondTravel& c, std::ostream* os) { *os << c.name; }
 
 class GantryBeyondTravel : public ::testing::TestWithParam<BeyondTravel> {};
 
@@ -378,6 +382,7 @@ struct Hold {
     const char* name;
     std::function<void(GantryRig&)> set;
 };
+void PrintTo(const Hold& c, std::ostream* os) { *os << c.name; }
 
 class GantryHolds : public ::testing::TestWithParam<Hold> {};
 

@@ -190,7 +190,9 @@ protected:
                 booked += got;
             }
             for (auto [key, grams] : intoCup) {
-                if (key.first == slot) EXPECT_TRUE(bottles.count(key.second)) << "bottle " << key.second << " ran into cup " << slot;
+                if (key.first == slot) {
+                    EXPECT_TRUE(bottles.count(key.second)) << "bottle " << key.second << " ran into cup " << slot;
+                }
             }
             EXPECT_NEAR(table->cupGrams(slot), booked + archive.water[slot], 0.1) << "cup " << slot;
             EXPECT_GT(archive.water[slot], 20.0f) << "cup " << slot;
@@ -253,7 +255,9 @@ TEST_F(StationEndToEnd, FivePercentOfTheExchangesFailingDoseNothingTwice) {
         const float got = archive.dispensed[{slot, n}];
         const double poured = intoCup.count({slot, bottle}) ? intoCup.at({slot, bottle}) : 0.0;
         SCOPED_TRACE("slot " + std::to_string(slot) + " line " + std::to_string(n) + " bottle " + std::to_string(bottle));
-        if (std::fabs(got - target) > kTolerance + 0.001) EXPECT_TRUE(anomalous.count(bottle)) << got << " of " << target;
+        if (std::fabs(got - target) > kTolerance + 0.001) {
+            EXPECT_TRUE(anomalous.count(bottle)) << got << " of " << target;
+        }
         EXPECT_LE(poured, target + kTolerance + 0.02);
         EXPECT_NEAR(poured, got, 0.02);
     }
