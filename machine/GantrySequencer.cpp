@@ -112,33 +112,13 @@ GantrySequencer::Flow GantrySequencer::step5() {
     t_.unitCell(kY, kPendingTarget) = 0;
     t_.unitCell(kZ, kPendingTarget) = 0;
 
-    const float d = approach();
-    const int32_t x = whole(g[11]);
-    int32_t y = whole(g[12] - d);
-    if (g[12] > 0 && y < 0) {
-        y = whole(g[12] + d);
-        g[30] = 1;
-    }
-    if (!(g[12] != 0 && g[12] < float(t_.yThreshold))) writeCommandWord(0);
-    if (g[12] <= 0 || x < 0) {
-        g[1] = 10;
-        return Flow::Continue;
-    }
-    if (y < t_.yThreshold + kSlowZone) writeCommandWord(1);
-    if (throughInterlock()) {
-        const float sourceY = g[30] == 0 ? float(y) + d : float(y) - d;
-        if (!withinTravel(kZ, g[13])) return refuse(kZ, g[13]), Flow::Return;
-        if (!withinTravel(kY, sourceY)) return refuse(kY, sourceY), Flow::Return;
-        t_.unitCell(kZ, kPendingTarget) = g[13];
-        t_.unitCell(kY, kPendingTarget) = sourceY;
-        g[1] = 10;
-        units_.handOverlapAllowed = 0;
-    } else {
-        g[1] = 6;
-    }
-    sendXY(x, y);
-    g[2] = now();
-    return Flow::Return;
+    return pick({.x = whole(g[11]),
+                 .y = g[12],
+                 .z = g[13],
+                 .hand = kZ,
+                 .approachAtOrigin = true,
+                 .lowerStep = 6,
+                 .nextStep = 10});
 }
 
 GantrySequencer::Flow GantrySequencer::step10() {
@@ -158,31 +138,44 @@ GantrySequencer::Flow GantrySequencer::step10() {
     g[30] = 0;
     units_.handOverlapAllowed = 0;
 
+    // The interlock serves the second hand here, with the first hand's pending target cell.
+    return pick({.x = whole(g[21] - g[6]),
+                 .y = g[22],
+                 .z = g[23],
+                 .hand = hand(),
+                 .approachAtOrigin = false,
+                 .lowerStep = 11,
+                 .nextStep = 20});
+}
+
+GantrySequencer::Flow GantrySequencer::pick(const Pick& p) {
+    auto& g = t_.gantrySequence;
     const float d = approach();
-    const int32_t x = whole(g[21] - g[6]);
-    int32_t y = whole(g[22] - d);
-    if (g[22] > 0 && y <= 0) {
-        y = whole(g[22] + d);
+    // The approach lies before the source, on the near side, unless that
+    // falls below the axis origin: then beyond it (cell 30 = 1).
+    int32_t y = whole(p.y - d);
+    if (p.y > 0 && (y < 0 || (y == 0 && !p.approachAtOrigin))) {
+        y = whole(p.y + d);
         g[30] = 1;
     }
-    if (!(g[22] != 0 && g[22] < float(t_.yThreshold))) writeCommandWord(0);
-    if (g[22] <= 0 || x < 0) {
-        g[1] = 20;
+    if (!(p.y != 0 && p.y < float(t_.yThreshold))) writeCommandWord(0);
+    if (p.y <= 0 || p.x < 0) {
+        g[1] = p.nextStep;
         return Flow::Continue;
     }
     if (y < t_.yThreshold + kSlowZone) writeCommandWord(1);
     if (throughInterlock()) {
         const float sourceY = g[30] == 0 ? float(y) + d : float(y) - d;
-        // The interlock serves the hand of step 20, the second hand.
-        if (!withinTravel(hand(), g[23])) return refuse(hand(), g[23]), Flow::Return;
+        if (!withinTravel(p.hand, p.z)) return refuse(p.hand, p.z), Flow::Return;
         if (!withinTravel(kY, sourceY)) return refuse(kY, sourceY), Flow::Return;
-        t_.unitCell(kZ, kPendingTarget) = g[23];
+        t_.unitCell(kZ, kPendingTarget) = p.z;
         t_.unitCell(kY, kPendingTarget) = sourceY;
-        g[1] = 20;
+        g[1] = p.nextStep;
+        units_.handOverlapAllowed = 0;
     } else {
-        g[1] = 11;
+        g[1] = p.lowerStep;
     }
-    sendXY(x, y);
+    sendXY(p.x, y);
     g[2] = now();
     return Flow::Return;
 }

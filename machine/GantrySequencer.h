@@ -41,8 +41,22 @@ public:
 private:
     enum class Flow { Return, Continue };
 
+    // One hand's pick as steps 5 and 10 start it: X and Y to the approach of
+    // the source, then the hand goes down through its own steps (lowerStep)
+    // or, through the interlock, by the pending targets (nextStep).
+    struct Pick {
+        int32_t x;              // X of the source for this hand
+        float y;                // Y of the source; 0 or less skips the pick
+        float z;                // the hand's Z at the source
+        int hand;               // the unit whose travel bounds z
+        bool approachAtOrigin;  // an approach at Y 0 itself stays on the near side
+        float lowerStep;
+        float nextStep;         // also where a skipped pick goes on
+    };
+
     Flow step5();
     Flow step10();
+    Flow pick(const Pick& pick);
     Flow step20();
     Flow step26();
     Flow step31();

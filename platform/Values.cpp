@@ -144,7 +144,10 @@ std::string roundDecimal(const std::string& s, int places) {
     }
     const size_t intLen = digits.size() - places;
     std::string out = digits.substr(0, intLen);
-    if (places > 0) out += "." + digits.substr(intLen);
+    if (places > 0) {
+        out += '.';
+        out += digits.substr(intLen);
+    }
     return out;
 }
 

@@ -2,12 +2,10 @@
 
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
-#include "store/FileNameFields.h"
+#include "store/DayFiles.h"
 #include "store/RecordBytes.h"
 #include "store/RecordFile.h"
 #include "store/Stamps.h"
-
-#include <limits>
 
 namespace qv {
 
@@ -31,37 +29,19 @@ DailyEventRecord DailyEventRecord::fromBytes(QByteArrayView r) {
 
 DailyEventLog::DailyEventLog(const DataRoot& root, const Clock& clock) : root_(root), clock_(clock) {}
 
-QString DailyEventLog::systemPath(const DateParts& day) {
-    return QStringLiteral("C:\\qvdate\\NY") +
-           QString::fromLatin1(yearField(day.year) + digitsField(day.month, 2, 1, 12, "month") + "." +
-                               digitsField(day.day, 2, 1, 31, "day"));
-}
+QString DailyEventLog::systemPath(const DateParts& day) { return dayFileSystemPath("NY", day); }
 
 void DailyEventLog::accessDailyEventLog(int16_t mode, int16_t& recNo) {
     const DateParts now = clock_.parts();
     const QString path = root_.map(systemPath(now));
     if (mode == 1) dailyEventBuffer = DailyEventRecord();
-    int64_t count = 0;
-    {
-        RecordFile f(path, DailyEventRecord::kLength);
-        count = f.count();
-        switch (mode) {
-        case 0:
-            recNo = int16_t(std::min<int64_t>(count, std::numeric_limits<int16_t>::max()));
-            break;
-        case 1:
-            if (recNo > 0 && recNo <= count) dailyEventBuffer = DailyEventRecord::fromBytes(f.read(recNo));
-            break;
-        case 2:
+    accessDayFile(
+        path, DailyEventRecord::kLength, mode, recNo,
+        [&](const QByteArray& r) { dailyEventBuffer = DailyEventRecord::fromBytes(r); },
+        [&](RecordFile& f, int64_t count) {
             dailyEventBuffer.time = hourMinuteStamp(now);
             f.write(count + 1, dailyEventBuffer.toBytes());
-            break;
-        default:
-            break;
-        }
-        f.close();
-    }
-    if (count == 0 && mode != 2) removeFile(path);
+        });
 }
 
 }  // namespace qv

@@ -36,7 +36,11 @@ struct PortCase {
     std::set<int> available;
     int16_t opened;
 };
-void PrintTo(const PortCase& c, std::ostream* os) { *os << "setting \"" << c.setting << "\""; }
+void PrintTo(const PortCase& c, std::ostream* os) {
+    *os << "setting \"" << c.setting << "\", ports";
+    if (c.available.empty()) *os << " none";
+    for (int p : c.available) *os << " " << p;
+}
 class PortChoice : public ControllerLoad, public ::testing::WithParamInterface<PortCase> {};
 
 TEST_P(PortChoice, TriesTheSettingThenCom20DownToCom1) {

@@ -119,7 +119,10 @@ struct GantryRig : UnitRig {
 
 inline std::string stepsText(const std::vector<int>& steps) {
     std::string s;
-    for (int v : steps) s += (s.empty() ? "" : ",") + std::to_string(v);
+    for (int v : steps) {
+        if (!s.empty()) s += ',';
+        s += std::to_string(v);
+    }
     return s;
 }
 

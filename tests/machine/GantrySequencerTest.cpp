@@ -50,6 +50,7 @@ struct TwoHandCase {
     MachineProfile profile;
     int targetZMode;
 };
+void PrintTo(const TwoHandCase& c, std::ostream* os) { *os << c.name; }
 
 class GantryTwoHands : public ::testing::TestWithParam<TwoHandCase> {};
 
@@ -100,6 +101,7 @@ struct SkipCase {
     std::vector<T> transfers;
     bool parked;
 };
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
 
 class GantrySkips : public ::testing::TestWithParam<SkipCase> {};
 
@@ -158,6 +160,31 @@ TEST(GantrySequencer, ApproachFromTheFarSideWhenTheNearOneLiesBelowTheOrigin) {
     EXPECT_EQ(y[3][2], 300);
     EXPECT_EQ(g.gantry.bottleAt(181), 7);
     EXPECT_TRUE(g.violations().empty()) << violationsText(g.violations());
+}
+
+// A source exactly one approach offset from the origin: the first hand's
+// approach stands at Y 0 itself, the second hand's comes from the far side.
+TEST(GantrySequencer, AnApproachAtTheOriginServesOnlyTheFirstHand) {
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second hand" : "first hand");
+        GantryRig g;
+        g.t.positionX[187] = 3000;
+        g.t.positionY[187] = GantryRig::kApproach;
+        g.t.positionZ1[187] = 6000;
+        g.t.positionZ2[187] = 6000;
+        g.gantry.setPlace(187, 3000, GantryRig::kApproach);
+        if (second)
+            g.fill(0, 0, 187, 0);
+        else
+            g.fill(187, 0);
+        // The end code stops the sequence right after the pick's X/Y move.
+        g.start(5, second ? 11 : 6);
+        ASSERT_TRUE(g.runGantry(30));
+        EXPECT_EQ(g.t.unitCell(unit::kY, unit::kTarget), second ? 2 * GantryRig::kApproach : 0);
+        EXPECT_EQ(g.t.unitCell(unit::kX, unit::kTarget), second ? 3000 - GantryRig::kSecondHand : 3000);
+        EXPECT_EQ(stepsText(g.gantrySteps), second ? "5,11,0" : "5,6,0");
+        EXPECT_EQ(g.t.machineStopped, 0);
+    }
 }
 
 TEST(GantrySequencer, EndCode21LeavesTheBottleInTheHandOverTheDestination) {
@@ -232,6 +259,7 @@ struct SingleStep {
     float start, end;
     std::vector<int> movedUnits;
 };
+void PrintTo(const SingleStep& c, std::ostream* os) { *os << "step " << c.start << " to " << c.end; }
 
 class GantrySingleSteps : public ::testing::TestWithParam<SingleStep> {};
 
@@ -298,6 +326,7 @@ struct BeyondTravel {
     int unit;
     int targetZMode;
 };
+void PrintTo(const BeyondTravel& c, std::ostream* os) { *os << c.name; }
 
 class GantryBeyondTravel : public ::testing::TestWithParam<BeyondTravel> {};
 
@@ -353,6 +382,7 @@ struct Hold {
     const char* name;
     std::function<void(GantryRig&)> set;
 };
+void PrintTo(const Hold& c, std::ostream* os) { *os << c.name; }
 
 class GantryHolds : public ::testing::TestWithParam<Hold> {};
 

@@ -18,8 +18,13 @@ using Writes = std::vector<SimWrite>;
 std::string describe(const Writes& w) {
     std::string s;
     for (const auto& x : w) {
-        s += "D" + std::to_string(x.firstRegister) + "=";
-        for (size_t i = 0; i < x.values.size(); ++i) s += (i ? "," : "") + std::to_string(x.values[i]);
+        s += 'D';
+        s += std::to_string(x.firstRegister);
+        s += '=';
+        for (size_t i = 0; i < x.values.size(); ++i) {
+            if (i) s += ',';
+            s += std::to_string(x.values[i]);
+        }
         s += " ";
     }
     return s;
@@ -339,7 +344,9 @@ protected:
     struct WriteProbe : SimModel {
         explicit WriteProbe(std::vector<std::string>& t) : trace(t) {}
         void onWrite(PlcSimulator&, int reg, const std::vector<int32_t>&) override {
-            trace.push_back("D" + std::to_string(reg));
+            std::string name = "D";
+            name += std::to_string(reg);
+            trace.push_back(name);
         }
         std::vector<std::string>& trace;
     };

@@ -99,6 +99,7 @@ struct BadCells {
     const char* name;
     float newBottle, channel, carryBack, back, second, secondBack;
 };
+void PrintTo(const BadCells& c, std::ostream* os) { *os << c.name; }
 
 class SwapRefused : public ::testing::TestWithParam<BadCells> {};
 

@@ -25,6 +25,7 @@ struct HomingCase {
     float start;
     const char* steps;
 };
+void PrintTo(const HomingCase& c, std::ostream* os) { *os << c.name; }
 
 class TransferHoming : public ::testing::TestWithParam<HomingCase> {};
 
@@ -108,6 +109,7 @@ struct FailedCheck {
     const char* name;
     int16_t teachMode;
 };
+void PrintTo(const FailedCheck& c, std::ostream* os) { *os << c.name; }
 
 class TransferFailedHandCheck : public ::testing::TestWithParam<FailedCheck> {};
 

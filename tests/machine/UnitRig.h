@@ -144,7 +144,10 @@ inline std::string blocksText(const std::vector<std::vector<int32_t>>& blocks) {
     std::string s;
     for (const auto& b : blocks) {
         s += "{";
-        for (size_t i = 0; i < b.size(); ++i) s += (i ? "," : "") + std::to_string(b[i]);
+        for (size_t i = 0; i < b.size(); ++i) {
+            if (i) s += ',';
+            s += std::to_string(b[i]);
+        }
         s += "}";
     }
     return s;

@@ -101,6 +101,7 @@ struct TypingCase {
     QString typed;
     QString expected;
 };
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
 
 class FormTypingTest : public FormModelTest, public ::testing::WithParamInterface<TypingCase> {};
 

@@ -274,7 +274,6 @@ struct PixelCase {
     const char* what;
     std::vector<QRect> twips, pixels;
 };
-void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.what; }
 
 // Rows of a grid: tops at `top` + k * `pitch`.
 std::vector<QRect> rows(int n, int left, int top, int pitch, int width, int height) {

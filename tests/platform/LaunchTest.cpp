@@ -28,6 +28,7 @@ struct LaunchCase {
     const char* configured;  // value of the key the path maps to; nullptr = none
     QStringList expected;    // program and arguments started; empty = refused
 };
+void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
 
 class LaunchTest : public ::testing::TestWithParam<LaunchCase> {};
 

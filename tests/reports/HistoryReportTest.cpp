@@ -90,7 +90,9 @@ TEST_F(HistoryReport, RangeAndBatchPairs) {
         EXPECT_EQ(p.size(), c.pairs) << c.first << ".." << c.last;
         EXPECT_EQ(f, c.firstAfter) << c.first << ".." << c.last;
         EXPECT_EQ(l, c.lastAfter) << c.first << ".." << c.last;
-        if (c.first == 117) EXPECT_EQ(p[1][1].record, 0);  // the odd one alone
+        if (c.first == 117) {
+            EXPECT_EQ(p[1][1].record, 0);  // the odd one alone
+        }
     }
     int32_t f = 0, l = 0;
     const auto batch = pairs(f, l, {3, 7, 0, 9, 0, 0, 0, 4}, {"", "2603", "", "2602", "", "", "", "2603"});

@@ -47,6 +47,7 @@ struct WriteCase {
     bool slotHoldsJob;  // slot 3 holds the job afterwards
     int logRecords;
 };
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class SlotWrites : public SlotFiles, public ::testing::WithParamInterface<WriteCase> {
 public:

@@ -24,7 +24,9 @@ void expectPlaced(const PdfReadBack& pdf, std::initializer_list<Placed> texts) {
     for (const Placed& c : texts) {
         const auto* w = pdf.find(QString::fromLatin1(c.text), c.page);
         ASSERT_NE(w, nullptr) << c.text;
-        if (c.x > 0) EXPECT_NEAR(w->x, c.x, kPoint) << c.text;
+        if (c.x > 0) {
+            EXPECT_NEAR(w->x, c.x, kPoint) << c.text;
+        }
         EXPECT_NEAR(w->y, c.y, kPoint) << c.text;
     }
 }

@@ -142,7 +142,9 @@ TEST_F(LabelRendering, ModeTwoPrintsLinesFilledUpToTheLabelsLength) {
     double lastY = -1;
     for (const auto& w : printed.pdf.words) {
         if (w.y > lastY + 1) firsts.push_back(w.text);
-        if (w.y > lastY + 1) EXPECT_NEAR(w.x, 0, kPoint) << w.text.toStdString();
+        if (w.y > lastY + 1) {
+            EXPECT_NEAR(w.x, 0, kPoint) << w.text.toStdString();
+        }
         lastY = std::max(lastY, w.y);
     }
     EXPECT_EQ(firsts, (std::vector<QString>{"RC42", "COTTON", "ANNA", "RED1", "XX9", "SALT", "2026/03/07"}));
@@ -181,8 +183,12 @@ TEST_F(LabelRendering, GatesAndNominalAmounts) {
         store.settings.accessSettingsFile(3, none, settings::kPrintLayoutFile);
         layout(c.layout);
         renderer.PRINT5(input(), preview, nullptr);
-        if (c.shown) EXPECT_NE(preview.find(c.shown), nullptr);
-        if (c.hidden) EXPECT_EQ(preview.find(c.hidden), nullptr);
+        if (c.shown) {
+            EXPECT_NE(preview.find(c.shown), nullptr);
+        }
+        if (c.hidden) {
+            EXPECT_EQ(preview.find(c.hidden), nullptr);
+        }
     }
     // The date after four lines of 200 from 1000 (line 3 has no amount: three lines).
     layout({{29, "200"}, {32, "1000"}, {33, "500"}, {37, "1500"}});

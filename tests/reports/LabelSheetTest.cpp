@@ -135,7 +135,12 @@ TEST(LabelSheet, LinesInTwoColumnsPackedWithoutGaps) {
     LabelLayoutValues e = gridLayout();
     e[15] = 200, e[16] = 1000, e[20] = 250, e[47] = 3000, e[48] = 6, e[5] = 0, e[6] = 800;
     LabelContent l = codeLabel(1);
-    for (int i : {0, 2, 4, 5, 6}) l.lines[size_t(i)] = {.code = QStringLiteral("C%1").arg(i + 1), .amount = 1};
+    for (int i : {0, 2, 4, 5, 6}) {
+        LabelContent::Line& line = l.lines[size_t(i)];
+        line = LabelContent::Line();
+        line.code = QStringLiteral("C%1").arg(i + 1);
+        line.amount = 1;
+    }
     QTemporaryDir dir;
     Printer p({QString(), dir.path()}, PaperSetup{}, "label");
     ASSERT_TRUE(p.begin());

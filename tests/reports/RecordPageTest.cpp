@@ -62,7 +62,9 @@ TEST_F(RecordPage, FieldsLinesAndDateStandWhereTheLayoutPutsThem) {
                           Case{"3.0", 3000, 12500}, Case{"2026/03/15", 700, 12750}, Case{"09:30", 0, 12750}}) {
         const auto* w = pdfBack.find(c.text);
         ASSERT_NE(w, nullptr) << c.text;
-        if (c.x > 0) EXPECT_NEAR(w->x, c.x, kPoint) << c.text;
+        if (c.x > 0) {
+            EXPECT_NEAR(w->x, c.x, kPoint) << c.text;
+        }
         EXPECT_NEAR(w->y, c.y, kPoint) << c.text;
     }
 }

@@ -63,7 +63,8 @@ protected:
         const auto& t = gantry.transfers();
         for (size_t i = from; i < t.size(); ++i) {
             if (t[i].kind != Kind::Pick) continue;
-            out += (out.empty() ? "" : " ") + std::to_string(t[i].hand) + ":" + name(t[i].position) + ">";
+            if (!out.empty()) out += ' ';
+            out += std::to_string(t[i].hand) + ":" + name(t[i].position) + ">";
             if (i + 1 < t.size() && t[i + 1].kind == Kind::Place) out += name(t[i + 1].position);
         }
         return out;
@@ -82,6 +83,7 @@ struct RunCase {
     const char* mask;
     const char* carries;
 };
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class CheckRuns : public CheckMachine, public ::testing::WithParamInterface<RunCase> {
 protected:
@@ -246,6 +248,7 @@ struct StopCase {
     MachineProfile profile = MachineProfile::SixUnits;
     const char* option = "6666666666";
 };
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class CheckStops : public CheckMachine, public ::testing::WithParamInterface<StopCase> {
 protected:

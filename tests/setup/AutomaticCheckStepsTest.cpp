@@ -148,6 +148,7 @@ struct TimeOutCase {
     const char* lastRun;
     const char* told;
 };
+void PrintTo(const TimeOutCase& c, std::ostream* os) { *os << c.name; }
 
 class CheckTimeOuts : public CheckSteps, public ::testing::WithParamInterface<TimeOutCase> {};
 

@@ -264,7 +264,9 @@ TEST_F(RepeatOnTheMachine, FiveCyclesLogWhatTheBalancesWeighedAndDispenseBetween
         }
         EXPECT_GT(gross[c][0], 300.0);
         EXPECT_EQ(logRecord(10, c + 1).mid(12, 18), QByteArray("0.000.010.000.00  ")) << "head 2 is 0.01 % off";
-        if (c > 0) EXPECT_NEAR(gross[c - 1][3] - gross[c][0], 58.0, 1.0) << "10 s at 5.8 g/s from head 4";
+        if (c > 0) {
+            EXPECT_NEAR(gross[c - 1][3] - gross[c][0], 58.0, 1.0) << "10 s at 5.8 g/s from head 4";
+        }
     }
     EXPECT_EQ(m.sim.liquid->openings(4), 4);
     EXPECT_EQ(m.onTimesSent(6, mark), (std::vector<int32_t>{10000, 10000, 10000, 10000}));

@@ -44,6 +44,7 @@ struct ShowCase {
     double carried;
     int32_t value, sign;
 };
+void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.carried << " g"; }
 class Display : public Balance, public ::testing::WithParamInterface<ShowCase> {};
 
 TEST_P(Display, ShowsHundredthsAndASignCharacter) {

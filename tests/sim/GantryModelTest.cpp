@@ -113,6 +113,7 @@ struct Misstep {
     std::function<void(GantryBottles&)> run;
     const char* violation;  // a part of the report; "" = none
 };
+void PrintTo(const Misstep& c, std::ostream* os) { *os << c.name; }
 
 class GantryViolations : public GantryBottles, public ::testing::WithParamInterface<Misstep> {};
 

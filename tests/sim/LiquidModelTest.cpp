@@ -56,6 +56,7 @@ struct OutputCase {
     int head;           // 0: not a head valve
     double onSeconds;
 };
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << "output " << c.output << " for " << c.value << " ms"; }
 class Outputs : public Liquid, public ::testing::WithParamInterface<OutputCase> {};
 
 TEST_P(Outputs, HeadValvesPourTheirOnTime) {
@@ -115,6 +116,11 @@ struct FaultCase {
     double factor;
     double delivered;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    using F = LiquidModel::FlowFault;
+    *os << (c.fault == F::None ? "no fault" : c.fault == F::NoFlow ? "no flow" : "slow flow");
+    if (c.factor != 0) *os << " x" << c.factor;
+}
 class FlowFaults : public Liquid, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FlowFaults, ChangeWhatAShotDelivers) {

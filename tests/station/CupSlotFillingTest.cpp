@@ -28,6 +28,7 @@ struct TransferCase {
     std::vector<int> occupied;  // slots holding a recipe before
     std::vector<std::pair<int, int16_t>> filled;  // slot, record afterwards
 };
+void PrintTo(const TransferCase& c, std::ostream* os) { *os << c.name; }
 
 class QueueTransfer : public CupSlotFilling, public ::testing::WithParamInterface<TransferCase> {};
 

@@ -39,6 +39,10 @@ struct LoadCase {
     std::vector<std::pair<int, int16_t>> station2Map = {};
 };
 
+// GCC 12 in an optimised build takes the clean-up of a half-built array of
+// these aggregates for a use of uninitialised vectors; the array is plain data.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST_F(JobTableTest, LoadingBuildsTheRowsAndTheWaterTarget) {
     const LoadCase cases[] = {
         {"dye and auxiliary", {"R1", {{"RED", "2"}, {"SALT", "5"}}, "10", "200"}, 1,
@@ -92,6 +96,7 @@ TEST_F(JobTableTest, LoadingBuildsTheRowsAndTheWaterTarget) {
         jobs.gggccc(c.slot);
     }
 }
+#pragma GCC diagnostic pop
 
 TEST_F(JobTableTest, ReloadingClearsTheLettersOfRowsLeftInactive) {
     put(40, {"R1", {{"RED", "2"}, {"SALT", "5"}, {"RED", "1"}}});
@@ -221,7 +226,9 @@ TEST_F(JobTableTest, TheRefreshShowsPendingLinesInTheCupGrid) {
     };
     for (const Shown& s : shown) {
         EXPECT_EQ(cell(s.cell), QString::fromLatin1(s.caption)) << s.cell;
-        if (s.colour) EXPECT_EQ(labels(Array::Label9, s.cell).fore, Colour(s.colour)) << s.cell;
+        if (s.colour) {
+            EXPECT_EQ(labels(Array::Label9, s.cell).fore, Colour(s.colour)) << s.cell;
+        }
     }
     EXPECT_EQ(labels(Array::Text1, 1).fore, Colour(11)) << "bottle 7 on channel 2 is wanted";
     EXPECT_EQ(labels(Array::Text1, 2).fore, Colour(15));
@@ -292,7 +299,9 @@ TEST_F(JobTableTest, TheRangeRuleAndTheClearingOfEmptySlots) {
                       state.slotLineKind[r] == 0,
                   c.slot7Cleared)
             << c.mode << " " << c.first << " " << c.last;
-        if (c.slot7Cleared) EXPECT_EQ(labels(Array::Label5, 6).fore, Colour(8));
+        if (c.slot7Cleared) {
+            EXPECT_EQ(labels(Array::Label5, 6).fore, Colour(8));
+        }
     }
 }
 

@@ -73,6 +73,7 @@ struct StartCase {
     const char* call;  // expected call, "" none
     size_t told;
 };
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class StartStates : public Commands, public ::testing::WithParamInterface<StartCase> {};
 
@@ -88,10 +89,16 @@ TEST_P(StartStates, StartsOnlyWhenItMay) {
     EXPECT_EQ(enabled(A::Command1, 1), !c.starts);
     EXPECT_EQ(state.deleteMode, 0);
     EXPECT_EQ(view.told.size(), c.told);
-    if (*c.call) EXPECT_EQ(calls, std::vector<std::string>{c.call});
+    if (*c.call) {
+        EXPECT_EQ(calls, std::vector<std::string>{c.call});
+    }
     // Without recipes the start still does its first steps.
-    if (!c.recipes && !c.paused && !c.deleteMode && c.link) EXPECT_EQ(state.channelWaterSlot[1], 0);
-    if (c.paused) EXPECT_EQ(state.channelWaterSlot[1], 7);
+    if (!c.recipes && !c.paused && !c.deleteMode && c.link) {
+        EXPECT_EQ(state.channelWaterSlot[1], 0);
+    }
+    if (c.paused) {
+        EXPECT_EQ(state.channelWaterSlot[1], 7);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,6 +166,7 @@ struct TurntableCase {
     bool moves;
     size_t told;
 };
+void PrintTo(const TurntableCase& c, std::ostream* os) { *os << c.name; }
 
 class TurntableStates : public Commands, public ::testing::WithParamInterface<TurntableCase> {};
 
@@ -175,7 +183,9 @@ TEST_P(TurntableStates, HomeAndStepMoveOnlyAnIdleTurntable) {
     tables.unitCell(1, unit::kState) = 0;
     commands.Command2_Click(3);
     EXPECT_EQ(tables.unitCell(1, unit::kState), c.moves ? unit::kMoveRequested : unit::kIdle);
-    if (c.moves) EXPECT_EQ(tables.unitCell(1, unit::kTarget), 5400);
+    if (c.moves) {
+        EXPECT_EQ(tables.unitCell(1, unit::kTarget), 5400);
+    }
     EXPECT_EQ(view.told.size(), c.told);
 }
 

@@ -142,7 +142,9 @@ TEST_F(Panel, StationPauseHomesBeforeResumingAndNeverMovesWhenPausing) {
         else
             EXPECT_TRUE(calls.empty());
         const int firstCell = (c.station - 1) * 128;
-        if (!c.homes) EXPECT_EQ(view.back(A::Label9, firstCell + 127), 12);
+        if (!c.homes) {
+            EXPECT_EQ(view.back(A::Label9, firstCell + 127), 12);
+        }
         EXPECT_EQ(t.unitCell(c.station, unit::kState), 0);
     }
 }
@@ -217,7 +219,9 @@ TEST_F(Panel, YJogStaysWithinTheTravel) {
         yUnit(c.travel, c.position);
         panel.Label1_Click(c.label);
         EXPECT_EQ(t.unitCell(unit::kY, unit::kState), c.state) << c.position;
-        if (c.state == unit::kMoveRequested) EXPECT_EQ(t.unitCell(unit::kY, unit::kTarget), c.target) << c.position;
+        if (c.state == unit::kMoveRequested) {
+            EXPECT_EQ(t.unitCell(unit::kY, unit::kTarget), c.target) << c.position;
+        }
     }
     EXPECT_TRUE(view.told.empty());
 }
@@ -529,7 +533,9 @@ TEST_F(Panel, BoxFocusAndKeys) {
             panel.Text1_KeyPress(c.box, key);
         EXPECT_EQ(view.focused, c.focusAfter) << c.box << " " << c.key;
         EXPECT_EQ(key, c.keyAfter);
-        if (!c.keyDown) EXPECT_EQ(view.selection[size_t(c.box)], 1);
+        if (!c.keyDown) {
+            EXPECT_EQ(view.selection[size_t(c.box)], 1);
+        }
     }
 }
 

@@ -73,7 +73,9 @@ TEST_P(SequencerEndToEnd, DosesARecipeIntoItsCupAndEndsTheRun) {
     EXPECT_NEAR(table->cupWater(cupSlot), archive.water[cupSlot], 0.06);
     EXPECT_EQ(table->waterSpilled(s), 0);
     for (int k = 1; k <= 32; ++k) {
-        if (k != cupSlot) EXPECT_EQ(table->cupGrams(k), 0) << "cup " << k;
+        if (k != cupSlot) {
+            EXPECT_EQ(table->cupGrams(k), 0) << "cup " << k;
+        }
     }
     EXPECT_TRUE(rig.plc.violations().empty()) << rig.plc.violations().front().toStdString();
     // Every dose within tolerance: nothing for the anomaly log; the bottles'

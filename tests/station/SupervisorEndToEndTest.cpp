@@ -121,8 +121,14 @@ protected:
                         std::to_string(int(tables.swapSequence[1])) + " hands " + std::to_string(tables.handsState) +
                         " unit1 " + std::to_string(tables.unitCell(1, unit::kPlcState)) + " doses " +
                         std::to_string(dosedFrom.size()) + " heads";
-        for (int ch = 1; ch <= 4; ++ch) s += " " + std::to_string(screen->state.channelBottle[ch]);
-        for (const auto& v : rig.plc.violations()) s += "\n" + v.toStdString();
+        for (int ch = 1; ch <= 4; ++ch) {
+            s += ' ';
+            s += std::to_string(screen->state.channelBottle[ch]);
+        }
+        for (const auto& v : rig.plc.violations()) {
+            s += '\n';
+            s += v.toStdString();
+        }
         for (const auto& a : alert.shown()) s += "\nalert: " + a.text.toStdString();
         return s;
     }

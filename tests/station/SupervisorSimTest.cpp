@@ -5,6 +5,11 @@
 #include <random>
 #include <set>
 
+namespace qv {
+// The machine build by its name in the test names (found beside MachineProfile).
+static void PrintTo(MachineProfile profile, std::ostream* os) { *os << profileName(profile); }
+}  // namespace qv
+
 namespace qv::test {
 namespace {
 
@@ -274,7 +279,9 @@ TEST_F(SupervisorSim, WithOneExchangeInTwentyFailingNothingIsLostOrDoubled) {
     for (int n : {25, 36, 47, 58}) {
         const int at = gantry.whereIs(n);
         EXPECT_TRUE(at == n || (at >= 181 && at <= 184) || rig.t.machineStopped == 1) << n << " at " << at;
-        if (at >= 181 && at <= 184) EXPECT_EQ(parts.state.channelBottle[at - 180], n);
+        if (at >= 181 && at <= 184) {
+            EXPECT_EQ(parts.state.channelBottle[at - 180], n);
+        }
     }
     EXPECT_EQ(violations(), "");
 }

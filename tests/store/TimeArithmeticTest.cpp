@@ -25,6 +25,10 @@ struct SinceCase {
     int y, mo, d, h, mi;
     float hours;
 };
+void PrintTo(const SinceCase& c, std::ostream* os) {
+    *os << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << " to "
+        << c.now.toString(Qt::ISODate).toStdString();
+}
 
 class HoursSinceDate : public ::testing::TestWithParam<SinceCase> {};
 
@@ -123,6 +127,10 @@ struct FlushCase {
     QDateTime now;
     float flush;
 };
+void PrintTo(const FlushCase& c, std::ostream* os) {
+    *os << c.conc << " % used day " << c.savedDay << " " << c.savedAt.toString("hh:mm").toStdString() << ", now "
+        << c.now.toString(Qt::ISODate).toStdString();
+}
 
 class IdleFlush : public ::testing::TestWithParam<FlushCase> {};
 
