@@ -276,7 +276,9 @@ TEST_F(DemoRunFromScreen, WithFailingExchangesNoLineIsDosedTwiceNorARecordWritte
         // archived, in the job table until then.
         const double bookedWater = it != archived.end() ? leadingValue(stored.water)
                                                         : double(run.screen().state.slotWaterDosed[p.cupSlot + 1]);
-        if (p.cupSlot < 16) EXPECT_NEAR(run.turntables->cupWater(p.cupSlot + 1), bookedWater, 0.06) << p.code;
+        if (p.cupSlot < 16) {
+            EXPECT_NEAR(run.turntables->cupWater(p.cupSlot + 1), bookedWater, 0.06) << p.code;
+        }
         if (it == archived.end()) continue;
         EXPECT_EQ(stored.historySerial.trimmed(), QByteArray("2603") + QByteArray::number(it->second.record)) << p.code;
         for (int n = 0; n < WeighResultsRecord::kLines; ++n) {

@@ -380,7 +380,9 @@ TEST_F(MonthPassTest, ReadsWhatTheSingleCallsReadByteForByte) {
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
         writeMonth(c.tornBytes, c.nominalRecords, c.weighBytes);
-        if (c.weighIsFolder) ASSERT_TRUE(QDir().mkpath(root.map(MonthHistory::weighSidePath("2403"))));
+        if (c.weighIsFolder) {
+            ASSERT_TRUE(QDir().mkpath(root.map(MonthHistory::weighSidePath("2403"))));
+        }
 
         // Opened first, so that it meets the side files missing.
         MonthHistoryPass pass = history.openPass(c.key);
