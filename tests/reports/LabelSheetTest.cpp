@@ -78,8 +78,12 @@ TEST(LabelSheet, AmountsStandOnTheirDecimalPointOnPaper) {
     LabelContent l = codeLabel(1);
     const double firsts[] = {1.5, 12.25, 123.125, 1234.5, 12345.5};
     const double seconds[] = {1.5, 12.5, 123.5, 1234.5, 7.5};
-    for (size_t i = 0; i < 5; ++i)
-        l.lines[i] = {.code = QStringLiteral("C%1").arg(i + 1), .amount = firsts[i], .secondAmount = seconds[i]};
+    for (size_t i = 0; i < 5; ++i) {
+        l.lines[i] = LabelContent::Line{};
+        l.lines[i].code = QStringLiteral("C%1").arg(i + 1);
+        l.lines[i].amount = firsts[i];
+        l.lines[i].secondAmount = seconds[i];
+    }
     QTemporaryDir dir;
     Printer p({QString(), dir.path()}, PaperSetup{}, "label");
     ASSERT_TRUE(p.begin());
