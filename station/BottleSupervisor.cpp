@@ -5,6 +5,7 @@
 #include "platform/Values.h"
 #include "station/StationState.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 #include "store/SettingsDatabase.h"
 #include "store/SettingsRecordMap.h"
 
@@ -53,7 +54,7 @@ bool BottleSupervisor::reading(int ch, float& v) const {
 }
 
 void BottleSupervisor::postZero(int ch) {
-    if (t_.stationZeroRequests[ch + 4] == 0) t_.stationZeroRequests[ch] = 0.5f;
+    if (t_.stationZeroRequests[ch + stationZero::kSentAt] == 0) t_.stationZeroRequests[ch] = 0.5f;
 }
 
 QString BottleSupervisor::zeroBanner() { return view_.message(supervisorText::kZeroPrompt); }
@@ -62,9 +63,9 @@ void BottleSupervisor::step() {
     auto& sv = s_.supervisorState;
     if (sv[1] == 0) return;
     if (t_.machineStopped > 0) {
-        t_.gantrySequence[1] = 0;
-        t_.gantrySequence[10] = 0;
-        t_.gantrySequence[20] = 0;
+        t_.gantrySequence[gantry::kStep] = 0;
+        t_.gantrySequence[gantry::kFirstPlace] = 0;
+        t_.gantrySequence[gantry::kSecondPlace] = 0;
         sv[17] = 0;
         sv[18] = 0;
         sv[1] = 2;
@@ -75,14 +76,14 @@ void BottleSupervisor::step() {
     if (s_.sideSupervisionOff[1] > 0 && s_.sideSupervisionOff[2] > 0) return;
 
     view_.setLabel1(40, shown(sv[1], "#0"));
-    view_.setLabel1(37, shown(t_.gantrySequence[1], "#0"));
-    view_.setLabel1(38, shown(t_.transferSequence[0], "#0"));
+    view_.setLabel1(37, shown(t_.gantrySequence[gantry::kStep], "#0"));
+    view_.setLabel1(38, shown(t_.transferSequence[transfer::kStep], "#0"));
     view_.setLabel19(9, shown(double(s_.gantryRehomeLimit) - t_.unit3MoveCount, "###0"));
     view_.setLabel4(1, shown(100.0 - t_.unit5MoveCount, "###0"));
 
     const float plc1 = t_.unitCell(1, unit::kPlcState);
-    if (sv[4] == 1 || t_.alarmRequest[1] > 0 || t_.transferSequence[0] > 0 || t_.handsState > 0 ||
-        t_.gantrySequence[1] > 0 || t_.swapSequence[1] > 0 || !(plc1 >= 0 && plc1 <= 5))
+    if (sv[4] == 1 || t_.alarmRequest[prompt::kCode] > 0 || t_.transferSequence[transfer::kStep] > 0 || t_.handsState > 0 ||
+        t_.gantrySequence[gantry::kStep] > 0 || t_.swapSequence[bottleSwap::kStep] > 0 || !(plc1 >= 0 && plc1 <= 5))
         return;
     t_.targetZMode = 1;
     stuckCheck(t);
@@ -186,8 +187,8 @@ bool BottleSupervisor::state2(float t) {
         view_.setLabel19Colour(ch - 1, 5);
         view_.setLabel19(ch - 1, QStringLiteral("OFF"));
         view_.setBoxText(ch - 1, QStringLiteral("---"));
-        t_.alarmRequest[0] = 1;
-        t_.alarmRequest[1] = 8;
+        t_.alarmRequest[prompt::kState] = 1;
+        t_.alarmRequest[prompt::kCode] = 8;
         const float pattern[] = {6, 2, 1, 6, 2, 1};
         for (int i = 0; i < 6; ++i) t_.plcTripleRequests[1 + i] = pattern[i];
         s_.zeroFailures[ch] = 0;
@@ -230,10 +231,10 @@ bool BottleSupervisor::state2(float t) {
     if (t_.handsMode > 0) h = p == 0 ? 2 : 0;
     if (t_.unitCell(unit::kZ, unit::kState) == 0 && t_.unitCell(unit::kZ, unit::kBusy) == 0 && h != 2) {
         auto& x = t_.transferSequence;
-        x[7] = 10;
-        x[1] = 0;
-        x[6] = 0;
-        x[0] = 1;
+        x[transfer::kRequest] = 10;
+        x[transfer::kSpare] = 0;
+        x[transfer::kRetried] = 0;
+        x[transfer::kStep] = 1;
         ++s_.handCheckCount;
         view_.setLabel4(7, shown(double(s_.handCheckCount), "###0"));
         return false;
@@ -267,8 +268,8 @@ bool BottleSupervisor::state3(float t) {
     auto& sv = s_.supervisorState;
     auto& g = t_.gantrySequence;
     t_.slowHandMove = 0;
-    for (int k = 11; k <= 16; ++k) g[k] = 0;
-    for (int k = 21; k <= 26; ++k) g[k] = 0;
+    for (int k = gantry::kFirstSourceX; k <= gantry::kFirstDestinationZ; ++k) g[k] = 0;
+    for (int k = gantry::kSecondSourceX; k <= gantry::kSecondDestinationZ; ++k) g[k] = 0;
     // A block on a station without supervision cannot be served; it does not
     // hold the other station's bring.
     for (int ch = 1; ch <= 4; ++ch) {
@@ -285,23 +286,23 @@ bool BottleSupervisor::state3(float t) {
     dropUnsupervised(c2, b2);
     for (int k = 5; k <= 8; ++k) sv[k] = 0;
     s_.bottleBroughtFlag = 0;
-    g[10] = g[20] = g[17] = g[27] = 0;
+    g[gantry::kFirstPlace] = g[gantry::kSecondPlace] = g[gantry::kFirstOrigin] = g[gantry::kSecondOrigin] = 0;
     if (c1 > 0 && choice.channelBusy(c1)) c1 = b1 = 0;
     if (c2 > 0 && choice.channelBusy(c2)) c2 = b2 = 0;
     if (c1 > 0 || c2 > 0) {
         view_.setCommand2Enabled(7, false);
         if (t_.optionString == kSingleBottleMachine) c2 = b2 = 0;
         if (choice.getputww(1, c1, c2, b1, b2)) {
-            if (g[10] <= 0) c1 = b1 = 0;
-            if (g[20] <= 0) c2 = b2 = 0;
+            if (g[gantry::kFirstPlace] <= 0) c1 = b1 = 0;
+            if (g[gantry::kSecondPlace] <= 0) c2 = b2 = 0;
             s_.arrivalWaitStart = 0;
             s_.bottleBroughtFlag = 1;
             sv[5] = c1;
             sv[6] = c2;
             sv[7] = b1;
             sv[8] = b2;
-            g[4] = 31;
-            g[1] = 5;
+            g[gantry::kEndCode] = 31;
+            g[gantry::kStep] = 5;
             s_.gantryParkFlags[0] = 1;
             sv[2] = t;
             sv[1] = 4;
@@ -333,7 +334,7 @@ bool BottleSupervisor::state4(float t) {
     auto& sv = s_.supervisorState;
     auto& g = t_.gantrySequence;
     for (int hand : {1, 2}) {
-        const int cell = hand == 1 ? 10 : 20;
+        const int cell = hand == 1 ? gantry::kFirstPlace : gantry::kSecondPlace;
         if (g[cell] <= 0) continue;
         const int ch = int(roundHalfEven(g[cell])) - kHead;
         if (ch < 1 || ch > 4) {
@@ -345,12 +346,12 @@ bool BottleSupervisor::state4(float t) {
         }
         float v = 0;
         if (!choice.shownReading(ch, v) || !(v > sv[10])) continue;
-        recordArrival(ch, toInt16Or(g[cell + 7], 0), t, true);
+        recordArrival(ch, toInt16Or(g[cell + gantry::kOrigin], 0), t, true);
         g[cell] = 0;
         sv[hand == 1 ? 5 : 6] = 0;
         s_.bottleBroughtFlag = 1;
     }
-    if (g[10] <= 0 && g[20] <= 0) {
+    if (g[gantry::kFirstPlace] <= 0 && g[gantry::kSecondPlace] <= 0) {
         s_.arrivalWaitStart = 0;
         sv[1] = 5;
         return true;
@@ -450,8 +451,8 @@ bool BottleSupervisor::state5(float t) {
         s_.bottleBroughtFlag = 1;
         sv[chCell] = 0;  // done with it: not looked at again while the other hand retries
     }
-    for (int k = 11; k <= 16; ++k) g[k] = 0;
-    for (int k = 21; k <= 26; ++k) g[k] = 0;
+    for (int k = gantry::kFirstSourceX; k <= gantry::kFirstDestinationZ; ++k) g[k] = 0;
+    for (int k = gantry::kSecondSourceX; k <= gantry::kSecondDestinationZ; ++k) g[k] = 0;
     for (int k : {5, 6, 7, 8, 17, 18}) sv[k] = 0;
 
     int16_t c1 = 0, c2 = 0, b1 = 0, b2 = 0;
@@ -489,14 +490,14 @@ bool BottleSupervisor::state5(float t) {
         for (int k = 1; k <= 20; ++k) sw[k] = 0;
         if (t_.optionString != kSingleBottleMachine && (k1 > 0 || k2 > 0)) {
             const bool first = k1 > 0;
-            sw[11] = first ? 1 : 2;
-            sw[12] = first ? m1 : m2;
-            sw[13] = sw[14] = first ? c2 : c1;
-            sw[15] = first ? b2 : b1;
-            sw[16] = first ? c1 : c2;
-            sw[17] = first ? b1 : b2;
+            sw[bottleSwap::kSide] = first ? 1 : 2;
+            sw[bottleSwap::kNewBottle] = first ? m1 : m2;
+            sw[bottleSwap::kChannel] = sw[bottleSwap::kCarryBack] = first ? c2 : c1;
+            sw[bottleSwap::kReturnPlace] = first ? b2 : b1;
+            sw[bottleSwap::kSecondChannel] = first ? c1 : c2;
+            sw[bottleSwap::kSecondReturnPlace] = first ? b1 : b2;
             sv[first ? 17 : 18] = float(kHead + (first ? c2 : c1));
-            sw[1] = 1;
+            sw[bottleSwap::kStep] = 1;
             exchange = true;
         }
     }
@@ -504,8 +505,8 @@ bool BottleSupervisor::state5(float t) {
     if (c1 > 0 || c2 > 0) {
         if (!exchange) gantryRun = choice.getputww(0, c1, c2, b1, b2);
         // A hand the run left out keeps its bottle on the head.
-        if (!exchange && g[10] <= 0) c1 = b1 = 0;
-        if (!exchange && g[20] <= 0) c2 = b2 = 0;
+        if (!exchange && g[gantry::kFirstPlace] <= 0) c1 = b1 = 0;
+        if (!exchange && g[gantry::kSecondPlace] <= 0) c2 = b2 = 0;
         for (auto [c, b] : {std::pair{c1, b1}, {c2, b2}}) {
             if (c <= 0 || b <= 0) continue;
             writeWeighBack(c, b);
@@ -528,8 +529,8 @@ bool BottleSupervisor::state5(float t) {
     }
     if (gantryRun) {
         sv[2] = t;
-        g[4] = 31;
-        g[1] = 5;
+        g[gantry::kEndCode] = 31;
+        g[gantry::kStep] = 5;
         s_.gantryParkFlags[0] = 1;
     }
     sv[1] = 6;
@@ -542,8 +543,8 @@ void BottleSupervisor::giveUpArrival(int ch, int16_t bottle, int hand) {
     choice.showOnHead(ch, bottle);
     s_.channelBlockedBottle[ch] = bottle;
     calls_.list(0, bottle);
-    t_.alarmRequest[0] = 1;
-    t_.alarmRequest[1] = 7;
+    t_.alarmRequest[prompt::kState] = 1;
+    t_.alarmRequest[prompt::kCode] = 7;
     s_.unseenBottle[ch] = bottle;
     s_.unseenBottleHand[ch] = int16_t(hand);
 }
@@ -551,7 +552,7 @@ void BottleSupervisor::giveUpArrival(int ch, int16_t bottle, int hand) {
 bool BottleSupervisor::state6(float t) {
     auto& sv = s_.supervisorState;
     auto newBottle = [&](int fallbackCell) {
-        const float n = t_.swapSequence[12] > 0 ? t_.swapSequence[12] : sv[fallbackCell];
+        const float n = t_.swapSequence[bottleSwap::kNewBottle] > 0 ? t_.swapSequence[bottleSwap::kNewBottle] : sv[fallbackCell];
         return toInt16Or(n, 0);
     };
     for (int cell : {17, 18}) {
@@ -596,21 +597,21 @@ void BottleSupervisor::state8(float t) {
         if (t_.handsMode == 1) {
             t_.handsState = 1;
         } else {
-            x[7] = 10;
-            x[5] = g[5];
-            x[1] = 0;
-            x[6] = 0;
-            x[0] = 1;
+            x[transfer::kRequest] = 10;
+            x[transfer::kHandHeight] = g[gantry::kTravelHeight];
+            x[transfer::kSpare] = 0;
+            x[transfer::kRetried] = 0;
+            x[transfer::kStep] = 1;
             return;
         }
     }
     if (t_.unit3MoveCount > s_.gantryRehomeLimit) {
-        x[3] = 0;
-        x[4] = 0;
-        x[5] = g[5];
-        x[1] = 0;
-        x[6] = 0;
-        x[0] = 2;
+        x[transfer::kTargetY] = 0;
+        x[transfer::kTargetX] = 0;
+        x[transfer::kHandHeight] = g[gantry::kTravelHeight];
+        x[transfer::kSpare] = 0;
+        x[transfer::kRetried] = 0;
+        x[transfer::kStep] = 2;
         t_.unit3MoveCount = 0;
         s_.gantryParkFlags[1] = 1;
         sv[2] = t;
@@ -619,13 +620,13 @@ void BottleSupervisor::state8(float t) {
         return;
     }
     if (s_.gantryParkFlags[0] == 1) s_.gantryParkFlags[1] = 0;
-    if (s_.gantryParkFlags[0] == 0 && x[0] <= 0 && s_.gantryParkFlags[1] == 0) {
-        x[3] = t_.unitCell(unit::kY, unit::kMaxTravel) / 2;
-        x[4] = t_.unitCell(unit::kX, unit::kMaxTravel) / 2;
-        x[5] = g[5];
-        x[1] = 0;
-        x[6] = 0;
-        x[0] = 2;
+    if (s_.gantryParkFlags[0] == 0 && x[transfer::kStep] <= 0 && s_.gantryParkFlags[1] == 0) {
+        x[transfer::kTargetY] = t_.unitCell(unit::kY, unit::kMaxTravel) / 2;
+        x[transfer::kTargetX] = t_.unitCell(unit::kX, unit::kMaxTravel) / 2;
+        x[transfer::kHandHeight] = g[gantry::kTravelHeight];
+        x[transfer::kSpare] = 0;
+        x[transfer::kRetried] = 0;
+        x[transfer::kStep] = 2;
         sv[2] = t;
         s_.gantryParkFlags[1] = 1;
     }

@@ -5,6 +5,7 @@
 #include "platform/forms/KeyCodes.h"
 #include "station/StationState.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 #include "store/MessageFiles.h"
 
 #include <algorithm>
@@ -131,20 +132,20 @@ void OperatorPanel::stationPause(int station) {
 
 void OperatorPanel::supervisorPause() {
     s_.supervisorState[4] = toggled(s_.supervisorState[4]);
-    t_.gantrySequence[9] = s_.supervisorState[4];
+    t_.gantrySequence[gantry::kPause] = s_.supervisorState[4];
     view_.setBackColor(A::Label1, 39, s_.supervisorState[4] == 1 ? 12 : 0);
     if (s_.supervisorState[1] != 0) {
         view_.setEnabled(A::Command2, 7, true);
-        t_.plcAuxMailbox[1] = 0;
-        t_.plcAuxMailbox[2] = 0;
+        t_.plcAuxMailbox[plcAux::kStation1Pause] = 0;
+        t_.plcAuxMailbox[plcAux::kStation2Pause] = 0;
         return;
     }
     view_.setEnabled(A::Command1, 1, true);
     view_.setEnabled(A::Command1, 4, true);
-    if (t_.transferSequence[0] == 0) {
-        for (int c : {3, 4, 1, 6}) t_.transferSequence[c] = 0;
-        t_.transferSequence[5] = t_.gantrySequence[5];
-        t_.transferSequence[0] = 1;
+    if (t_.transferSequence[transfer::kStep] == 0) {
+        for (int c : {transfer::kTargetY, transfer::kTargetX, transfer::kSpare, transfer::kRetried}) t_.transferSequence[c] = 0;
+        t_.transferSequence[transfer::kHandHeight] = t_.gantrySequence[gantry::kTravelHeight];
+        t_.transferSequence[transfer::kStep] = 1;
         view_.setScreenBackColor(5);
         v_.supervisorStarted = 1;
     }
@@ -164,7 +165,7 @@ void OperatorPanel::serialList(int station) {
 }
 
 QString OperatorPanel::yJogRefusal() const {
-    if (t_.gantrySequence[1] != 0 || t_.transferSequence[0] != 0 || t_.swapSequence[1] != 0 || t_.handsState != 0 ||
+    if (t_.gantrySequence[gantry::kStep] != 0 || t_.transferSequence[transfer::kStep] != 0 || t_.swapSequence[bottleSwap::kStep] != 0 || t_.handsState != 0 ||
         doseRunning(t_))
         return text(kMsgJogRefused, "The gantry is moving or a dose is running: no Y jog now.");
     return QString();
@@ -197,10 +198,10 @@ void OperatorPanel::promptBanner() {
         view_.setLeft(A::Label1, 46, kHiddenLeft);
         return;
     }
-    const float state = t_.alarmRequest[0];
-    const float code = t_.alarmRequest[1];
-    if ((state == 1 || state == 99) && (code == 3 || code == 4 || code == 7 || code == 8)) t_.alarmRequest[0] = 88;
-    if (t_.alarmRequest[0] == 0 || t_.alarmRequest[1] == 0) view_.setLeft(A::Label1, 46, kHiddenLeft);
+    const float state = t_.alarmRequest[prompt::kState];
+    const float code = t_.alarmRequest[prompt::kCode];
+    if ((state == 1 || state == 99) && (code == 3 || code == 4 || code == 7 || code == 8)) t_.alarmRequest[prompt::kState] = 88;
+    if (t_.alarmRequest[prompt::kState] == 0 || t_.alarmRequest[prompt::kCode] == 0) view_.setLeft(A::Label1, 46, kHiddenLeft);
 }
 
 // ---- Queue side panel toggle (line panel codes) ----------------------------
@@ -227,8 +228,8 @@ void OperatorPanel::Label2_Click(int) {
 
 void OperatorPanel::Label6_Click(int i) {
     if (i == 0) {
-        t_.alarmRequest[0] = 1;
-        t_.alarmRequest[1] = 8;
+        t_.alarmRequest[prompt::kState] = 1;
+        t_.alarmRequest[prompt::kCode] = 8;
         return;
     }
     static constexpr int16_t kSampleBottle[] = {88, 53, 6, 123};

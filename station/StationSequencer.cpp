@@ -10,6 +10,7 @@
 #include "station/StationState.h"
 #include "store/IdleFlush.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 #include "store/PositionHelpers.h"
 #include "store/PrintJobFiles.h"
 #include "store/SettingsDatabase.h"
@@ -77,12 +78,12 @@ void StationSequencer::DDCCWC() {
             const double typed = roundHalfEven(leadingValue(view_.boxText(c - 1).toLatin1()));
             if (halt > 0 && typed == halt && st_.channelBlockedBottle[c] == halt) return;
         }
-        if (t_.gantrySequence[1] > 0 && t_.gantrySequence[1] < 26) return;
+        if (t_.gantrySequence[gantry::kStep] > 0 && t_.gantrySequence[gantry::kStep] < 26) return;
     }
     for (int c = channelOffset_ + 1; c <= channelOffset_ + 2; ++c) st_.channelHaltBottle[c] = 0;
 
     if (st_.supervisorState[4] == 1) return;
-    if (t_.alarmRequest[1] > 0) return;
+    if (t_.alarmRequest[prompt::kCode] > 0) return;
     if (t_.unitCell(s_, unit::kState) > 0 || t_.unitCell(s_, unit::kBusy) > 0) return;
 
     // A dose posted before a stop is booked before the restarted run does
@@ -327,7 +328,7 @@ bool StationSequencer::state4() {
     for (int k = 0; k <= 1; ++k) {
         if (t_.waterFirst.left(1) == "W") {
             for (int slot : order) {
-                if (t_.outputTimers[9] > 0 || t_.outputTimers[10] > 0) {
+                if (t_.outputTimers[output::kStation1Water] > 0 || t_.outputTimers[output::kStation2Water] > 0) {
                     setState(2, false);
                     return true;
                 }
@@ -347,7 +348,7 @@ bool StationSequencer::state4() {
                 float remaining = 0;
                 bool water = false;
                 if (waterBottles) {
-                    if (t_.outputTimers[9] > 0 || t_.outputTimers[10] > 0) {
+                    if (t_.outputTimers[output::kStation1Water] > 0 || t_.outputTimers[output::kStation2Water] > 0) {
                         setState(2, false);
                         return true;
                     }
@@ -399,7 +400,7 @@ bool StationSequencer::state4() {
                     cell(8) = float(slot);
                     view_.setCaption(L::Label1, 40 + s_, pic(slot, "#0"));
                     st_.stationCurrentLine[s_] = int16_t(n);
-                    if (t_.stationZeroRequests[c + 4] == 0 && t_.balanceCell(c, balance::kReading) != 0 && svc_.twbttwbt)
+                    if (t_.stationZeroRequests[c + stationZero::kSentAt] == 0 && t_.balanceCell(c, balance::kReading) != 0 && svc_.twbttwbt)
                         svc_.twbttwbt(int16_t(c));
                     setState(7, false);
                     return true;
@@ -429,7 +430,7 @@ bool StationSequencer::state4() {
 bool StationSequencer::state5() {
     for (int slot : pickOrder()) {
         cell(18) = 1;
-        if (t_.outputTimers[9] > 0 || t_.outputTimers[10] > 0) {
+        if (t_.outputTimers[output::kStation1Water] > 0 || t_.outputTimers[output::kStation2Water] > 0) {
             setState(2, false);
             return true;
         }
