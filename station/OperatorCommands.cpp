@@ -10,6 +10,7 @@
 #include "station/StationState.h"
 #include "store/MachineTables.h"
 #include "store/RecipeStore.h"
+#include "store/SequenceCells.h"
 #include "store/Store.h"
 
 #include <exception>
@@ -131,7 +132,7 @@ bool OperatorCommands::stopMachine(bool quitRequest) {
         t_.plcAuxMailbox[s] = 0;
     }
     for (int ch = 1; ch <= 4; ++ch) t_.dosingRequests[rowBase(ch, dose::kRowLength) + dose::kFlag] = 0;
-    t_.plcWriteMailbox[0] = 0;
+    t_.plcWriteMailbox[plcWord::kCommand] = 0;
     if (calls.idleMachine && view_.linked()) calls.idleMachine();
     return true;
 }
@@ -347,12 +348,12 @@ void OperatorCommands::stepTurntable(int s) {
 }
 
 void OperatorCommands::homeAndPark() {
-    t_.transferSequence[3] = 0;
-    t_.transferSequence[4] = 0;
-    t_.transferSequence[5] = t_.gantrySequence[5];
-    t_.transferSequence[1] = 0;
-    t_.transferSequence[6] = 0;
-    t_.transferSequence[0] = 1;
+    t_.transferSequence[transfer::kTargetY] = 0;
+    t_.transferSequence[transfer::kTargetX] = 0;
+    t_.transferSequence[transfer::kHandHeight] = t_.gantrySequence[gantry::kTravelHeight];
+    t_.transferSequence[transfer::kSpare] = 0;
+    t_.transferSequence[transfer::kRetried] = 0;
+    t_.transferSequence[transfer::kStep] = 1;
 }
 
 void OperatorCommands::reset() {
@@ -361,10 +362,10 @@ void OperatorCommands::reset() {
                QStringLiteral("   >>>>>"));
     view_.setWindowColour(8);
     t_.machineStopped = 0;
-    t_.transferSequence[0] = 0;
+    t_.transferSequence[transfer::kStep] = 0;
     t_.handsState = 0;
-    t_.gantrySequence[1] = 0;
-    t_.swapSequence[1] = 0;
+    t_.gantrySequence[gantry::kStep] = 0;
+    t_.swapSequence[bottleSwap::kStep] = 0;
     // Homing the gantry needs the machine cycle: without a link the run
     // would wait for good.
     if (view_.linked()) homeAndPark();
@@ -375,17 +376,17 @@ void OperatorCommands::reset() {
 void OperatorCommands::p9vssss() {
     for (int u : {unit::kY, unit::kX, unit::kZ})
         if (t_.unitCell(u, unit::kState) > 0 || t_.unitCell(u, unit::kBusy) > 0) return;
-    if (t_.transferSequence[0] > 0) return;
+    if (t_.transferSequence[transfer::kStep] > 0) return;
     if (!needLink()) return;
     view_.setEnabled(A::Command2, 7, false);
     s_.supervisorState[4] = 0;
     view_.setBackColor(A::Label1, 39, 0);
-    for (int c : {1, 4, 28, 30}) t_.gantrySequence[c] = 0;
+    for (int c : {gantry::kStep, gantry::kEndCode, gantry::kReserved, gantry::kApproachSide}) t_.gantrySequence[c] = 0;
     t_.unitBlocks[54] = 0;
     t_.unitBlocks[94] = 0;
-    t_.plcWriteMailbox[0] = 0;
+    t_.plcWriteMailbox[plcWord::kCommand] = 0;
     s_.supervisorState[1] = s_.supervisorState[1] == 0 ? 1 : 2;
-    t_.alarmRequest[1] = 0;
+    t_.alarmRequest[prompt::kCode] = 0;
     homeAndPark();
 }
 

@@ -8,6 +8,7 @@
 #include "station/StationState.h"
 #include "store/MachineTables.h"
 #include "store/PositionHelpers.h"
+#include "store/SequenceCells.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
@@ -126,7 +127,7 @@ bool StationSequencer::state11() {
     if (par > 0) {
         view_.setCaption(L::Label18, channelOffset_ + 5, pic(par, "##0.00"));
         cell(20) = float(other);
-        if (t_.stationZeroRequests[other + 4] > 0) return true;
+        if (t_.stationZeroRequests[other + stationZero::kSentAt] > 0) return true;
         if (svc_.twbttwbt) svc_.twbttwbt(int16_t(other));
         resetBalanceReadings(t_, other);
         fillRequest(other, float(other + channelOffset_), par, float(ob));
@@ -146,7 +147,7 @@ void StationSequencer::state13() {
         return;
     }
     if (rowTaken(c)) return;
-    if (t_.stationZeroRequests[c + 4] > 0) return;
+    if (t_.stationZeroRequests[c + stationZero::kSentAt] > 0) return;
     if (svc_.twbttwbt) svc_.twbttwbt(int16_t(c));
     resetBalanceReadings(t_, c);
     fillRequest(c, cell(5), cell(7), cell(6));
