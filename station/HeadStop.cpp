@@ -18,8 +18,8 @@ HeadStop::HeadStop(StationState& state, MachineTables& tables, const Clock& cloc
 float HeadStop::now() const { return clock_.secondsSinceMidnight(); }
 
 void HeadStop::start(int position) {
-    s_.headStopMove[0] = float(position);
-    s_.headStopMove[1] = 0;
+    s_.headStopMove[headMove::kPosition] = float(position);
+    s_.headStopMove[headMove::kStep] = headMove::kStepStart;
     s_.headStopStepStart = now();
     view_.holdMainLoop(true);
     view_.runHeadStop(true);
@@ -30,7 +30,7 @@ void HeadStop::stopMachine() {
     g[11] = g[12] = g[13] = 0;
     view_.holdMainLoop(false);
     view_.runHeadStop(false);
-    s_.headStopMove[1] = 0;
+    s_.headStopMove[headMove::kStep] = headMove::kStepStart;
     const float pattern[] = {20, 1, 1, 20, 1, 1};
     for (int i = 0; i < 6; ++i) t_.plcTripleRequests[1 + i] = pattern[i];
     t_.machineStopped = 1;
@@ -41,11 +41,11 @@ void HeadStop::Timer5_Timer() {
     try {
         auto& g = t_.gantrySequence;
         auto& x = t_.transferSequence;
-        const int step = int(s_.headStopMove[1]);
+        const int step = int(s_.headStopMove[headMove::kStep]);
         bool idle = g[1] <= 0;
         for (int u = unit::kY; u <= unit::kZ; ++u)
             idle = idle && t_.unitCell(u, unit::kState) <= 0 && t_.unitCell(u, unit::kBusy) <= 0;
-        if (step == 2) idle = idle && x[0] <= 0;
+        if (step == headMove::kStepRehoming) idle = idle && x[0] <= 0;
         if (!idle) {
             if (elapsedSince(s_.headStopStepStart, now()) > kStepTimeoutSeconds) {
                 qCWarning(lcStation) << "head stop: the gantry or the transfer did not finish within"
@@ -55,16 +55,16 @@ void HeadStop::Timer5_Timer() {
             }
             return;
         }
-        const int p = int(roundHalfEven(s_.headStopMove[0]));
-        if (step == 0) {
+        const int p = int(roundHalfEven(s_.headStopMove[headMove::kPosition]));
+        if (step == headMove::kStepStart) {
             x[3] = 0;
             x[4] = 0;
             x[5] = g[5];
             x[6] = 0;
             x[0] = 2;
-            s_.headStopMove[1] = 2;
+            s_.headStopMove[headMove::kStep] = headMove::kStepRehoming;
             s_.headStopStepStart = now();
-        } else if (step == 2) {
+        } else if (step == headMove::kStepRehoming) {
             if (p < BottleChoice::kHeadBase + 1 || p > BottleChoice::kHeadBase + 4 || !choice_.taught(p)) {
                 qCWarning(lcStation) << "head stop: head position" << p
                                      << "is not a taught head; the machine stops without picking";
@@ -79,7 +79,7 @@ void HeadStop::Timer5_Timer() {
             g[10] = code::kAbort;
             g[4] = 31;
             g[1] = 5;
-            s_.headStopMove[1] = 3;
+            s_.headStopMove[headMove::kStep] = headMove::kStepLifting;
             s_.headStopStepStart = now();
         } else {
             stopMachine();
