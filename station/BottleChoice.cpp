@@ -127,7 +127,7 @@ std::vector<int> BottleChoice::slotOrder(int station) const {
         const int slot = withinStation + offset;
         if (s_.queueSlotPosition[slot] > 0) order.push_back(slot);
     };
-    if (s_.queueOrder[0] == 1) {
+    if (s_.queueOrder[queueOrderCell::kMode] == 1) {
         for (int k = 1; k <= StationState::kSlotsPerStation; ++k) {
             const int16_t v = s_.queueOrder[k + offset];
             if (v != 0) add(v);
@@ -182,7 +182,7 @@ BottleChoice::Take BottleChoice::slotScan(int ch, bool kindFilter, int16_t (&cop
             const int16_t w = entry >= 1 && entry <= 10 ? t_.waterBottleGroups[(station - 1) * 10 + entry] : int16_t(0);
             bool present = false;
             for (int c = 1; c <= 4; ++c) {
-                if (s_.queueOrder[0] == 1) {
+                if (s_.queueOrder[queueOrderCell::kMode] == 1) {
                     present = present || (w > 0 && copy[c] == w);
                 } else if (copy[c] > 0) {
                     int16_t found = 0;
@@ -208,14 +208,14 @@ BottleChoice::Take BottleChoice::slotScan(int ch, bool kindFilter, int16_t (&cop
 
 void BottleChoice::dropIdleStations(int16_t& c, int16_t& b) const {
     if (c == 0) return;
-    const bool runs = s_.stationRunState[rowBase(stationOf(c), StationState::kRunBlockLength) + 1] != 0;
+    const bool runs = s_.stationRunState[rowBase(stationOf(c), StationState::kRunBlockLength) + runBlock::kState] != 0;
     const bool on = s_.channelEnableFlags.size() >= c && s_.channelEnableFlags.at(c - 1) == '1';
     if (!runs || !on) c = b = 0;
 }
 
 void BottleChoice::WPWPWP(int16_t& c1, int16_t& c2, int16_t& b1, int16_t& b2) {
     c1 = c2 = b1 = b2 = 0;
-    if (s_.stationRunState[1] == 0 && s_.stationRunState[21] == 0) return;
+    if (s_.stationRunState[runBlock::kStation1State] == 0 && s_.stationRunState[runBlock::kStation2State] == 0) return;
 
     int16_t copy[5] = {0, 0, 0, 0, 0};
     int counted = 0;
@@ -392,7 +392,7 @@ void BottleChoice::pbterr(int16_t ch, int16_t bottle, int16_t& result) {
     }
     float reading = 0;
     const bool shown = shownReading(ch, reading);
-    if (!shown || reading < s_.supervisorState[10]) {
+    if (!shown || reading < s_.supervisorState[sup::kEmptyBottleWeight]) {
         if (s_.arrivalRetries[ch] < kRetries) {
             s_.arrivalRetries[ch] = int16_t(s_.arrivalRetries[ch] + 1);
             result = kNotYet;

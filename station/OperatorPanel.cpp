@@ -5,8 +5,8 @@
 #include "platform/forms/KeyCodes.h"
 #include "station/StationState.h"
 #include "store/MachineTables.h"
-#include "store/SequenceCells.h"
 #include "store/MessageFiles.h"
+#include "store/SequenceCells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +32,7 @@ T toggled(T v) {
 }
 
 bool stationRuns(const StationState& s, int station) {
-    return s.stationRunState[rowBase(station, StationState::kRunBlockLength) + 1] > 0;
+    return s.stationRunState[rowBase(station, StationState::kRunBlockLength) + runBlock::kState] > 0;
 }
 
 // A dose runs or waits in one of the channels' request rows.
@@ -109,7 +109,7 @@ void OperatorPanel::Label1_Click(int i) {
 }
 
 void OperatorPanel::stationPause(int station) {
-    const int cell = rowBase(station, StationState::kRunBlockLength) + 12;
+    const int cell = rowBase(station, StationState::kRunBlockLength) + runBlock::kPause;
     const int label = station == 1 ? 33 : 34;
     const int home = station == 1 ? 0 : 1;
     const int stepButton = station == 1 ? 3 : 4;
@@ -131,10 +131,10 @@ void OperatorPanel::stationPause(int station) {
 }
 
 void OperatorPanel::supervisorPause() {
-    s_.supervisorState[4] = toggled(s_.supervisorState[4]);
-    t_.gantrySequence[gantry::kPause] = s_.supervisorState[4];
-    view_.setBackColor(A::Label1, 39, s_.supervisorState[4] == 1 ? 12 : 0);
-    if (s_.supervisorState[1] != 0) {
+    s_.supervisorState[sup::kPause] = toggled(s_.supervisorState[sup::kPause]);
+    t_.gantrySequence[gantry::kPause] = s_.supervisorState[sup::kPause];
+    view_.setBackColor(A::Label1, 39, s_.supervisorState[sup::kPause] == 1 ? 12 : 0);
+    if (s_.supervisorState[sup::kState] != supState::kOff) {
         view_.setEnabled(A::Command2, 7, true);
         t_.plcAuxMailbox[plcAux::kStation1Pause] = 0;
         t_.plcAuxMailbox[plcAux::kStation2Pause] = 0;
@@ -149,7 +149,7 @@ void OperatorPanel::supervisorPause() {
         view_.setScreenBackColor(5);
         v_.supervisorStarted = 1;
     }
-    s_.supervisorState[1] = 1;
+    s_.supervisorState[sup::kState] = supState::kZeroCheck;
 }
 
 void OperatorPanel::serialList(int station) {
@@ -189,12 +189,12 @@ void OperatorPanel::yJog(bool forward) {
 }
 
 void OperatorPanel::promptBanner() {
-    if (s_.zeroPromptState[0] == 1) {
-        s_.zeroPromptState[0] = 2;
+    if (s_.zeroPromptState[zeroPrompt::kPhase] == zeroPrompt::kShown) {
+        s_.zeroPromptState[zeroPrompt::kPhase] = zeroPrompt::kAcknowledged;
         return;
     }
-    if (s_.zeroPromptState[5] == 1) {
-        s_.zeroPromptState[5] = 0;
+    if (s_.zeroPromptState[zeroPrompt::kStrayBanner] == 1) {
+        s_.zeroPromptState[zeroPrompt::kStrayBanner] = 0;
         view_.setLeft(A::Label1, 46, kHiddenLeft);
         return;
     }
@@ -209,7 +209,7 @@ void OperatorPanel::promptBanner() {
 void OperatorPanel::Label2_Click(int) {
     if (s_.queuePanelSetting != kQueuePanelOn) return;
     if (s_.queuePanelState != 0) {
-        s_.queuePanelFlags[7] = 1;
+        s_.queuePanelFlags[queuePanel::kCloseRequest] = 1;
         return;
     }
     const int32_t panelWidth = view_.screenWidth(QStringLiteral("QV40"));
@@ -308,8 +308,8 @@ void OperatorPanel::Label18_Click(int i) {
 
 void OperatorPanel::Label19_Click(int i) {
     if (i == 8) {
-        s_.queueOrder[0] = toggled(s_.queueOrder[0]);
-        view_.setCaption(A::Label19, 8, text(s_.queueOrder[0] == 1 ? kMsgByTime : kMsgBySlot, ""));
+        s_.queueOrder[queueOrderCell::kMode] = toggled(s_.queueOrder[queueOrderCell::kMode]);
+        view_.setCaption(A::Label19, 8, text(s_.queueOrder[queueOrderCell::kMode] == 1 ? kMsgByTime : kMsgBySlot, ""));
         return;
     }
     if (i < 16 || i > 19) return;
