@@ -62,7 +62,8 @@ void DemoRun::releaseAndStartBoth() {
 
 bool DemoRun::acknowledgeZeroPrompt(double seconds) {
     QV09E& e = *screen_;
-    if (!runUntil([&] { return e.state.zeroPromptState[0] == 1; }, seconds)) return false;
+    const auto promptShown = [&] { return e.state.zeroPromptState[zeroPrompt::kPhase] == zeroPrompt::kShown; };
+    if (!runUntil(promptShown, seconds)) return false;
     e.Label1.click(46);
     return true;
 }

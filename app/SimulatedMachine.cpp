@@ -14,6 +14,7 @@
 #include "store/DemoInstall.h"
 #include "store/IngredientDatabase.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 #include "store/Store.h"
 
 #include <cmath>
@@ -65,10 +66,11 @@ std::unique_ptr<GantryModel> layOutSimulatedGantry(PlcSimulator& sim, std::share
                                                    std::shared_ptr<LiquidModel> liquid, const MachineTables& t,
                                                    IngredientDatabase& ingredients, double bottleGrams) {
     auto gantry = std::make_unique<GantryModel>(sim, units, liquid);
-    gantry->setApproach(std::abs(double(t.gantrySequence[7])));
-    gantry->setSecondHandOffset(double(t.gantrySequence[6]));
+    gantry->setApproach(std::abs(double(t.gantrySequence[gantry::kApproachY])));
+    gantry->setSecondHandOffset(double(t.gantrySequence[gantry::kSecondHandOffsetX]));
     gantry->setHandUnits(unit::kZ, t.unitCount == 6 ? unit::kZ2 : unit::kZ);
-    units->setHandBands(double(t.gantrySequence[5]) + kHandUpMargin, double(t.gantrySequence[5]) + kHandUpMargin);
+    const double travelHeight = double(t.gantrySequence[gantry::kTravelHeight]);
+    units->setHandBands(travelHeight + kHandUpMargin, travelHeight + kHandUpMargin);
     // A balance set to weigh by loss carries its head's bottle.
     for (int h = 1; h <= LiquidModel::kHeads; ++h) liquid->setWeighsBottle(h, t.balanceSignFlags[h] == 1);
     for (int u = unit::kY; u <= unit::kZ2; ++u) gantry->setTravel(u, t.unitBlocks[rowBase(u, unit::kRowLength) + unit::kMaxTravel]);

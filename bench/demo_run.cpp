@@ -53,11 +53,17 @@ void BM_MainLoopTickDemoRun(benchmark::State& state) {
             e.Timer1_Timer();
             const double dt = threadCpuNs() - t0;
             all.push_back(dt);
-            if (e.state.stationRunState[1] > 0 && e.state.stationRunState[21] > 0 && e.state.supervisorState[1] > 0)
+            const auto& st = e.state;
+            if (st.stationRunState[runBlock::kStation1State] > 0 && st.stationRunState[runBlock::kStation2State] > 0 &&
+                st.supervisorState[sup::kState] > supState::kOff)
                 bothRunning.push_back(dt);
         });
         const bool ended = run.runUntil(
-            [&] { return e.state.stationRunState[1] == 0 && e.state.stationRunState[21] == 0; }, 1800);
+            [&] {
+                return e.state.stationRunState[runBlock::kStation1State] == 0 &&
+                       e.state.stationRunState[runBlock::kStation2State] == 0;
+            },
+            1800);
         state.counters["ticks"] = double(all.size());
         state.counters["both_running_ticks"] = double(bothRunning.size());
         state.counters["median_us"] = percentile(bothRunning, 0.5) / 1000.0;

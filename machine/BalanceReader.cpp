@@ -6,6 +6,7 @@
 #include "platform/Logging.h"
 #include "platform/Values.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 
 #include <algorithm>
 #include <array>
@@ -43,11 +44,11 @@ void BalanceReader::get888() {
 }
 
 void BalanceReader::sendBalanceRequests() {
-    if (!(t_.balanceZeroRequests[0] > 0)) return;
-    const int32_t b = toInt32Or(double(t_.balanceZeroRequests[0]), 0);
+    if (!(t_.balanceZeroRequests[balanceRequest::kSend] > 0)) return;
+    const int32_t b = toInt32Or(double(t_.balanceZeroRequests[balanceRequest::kSend]), 0);
     if (b < 1 || b > kBalances) {
-        qCWarning(lcMachine) << "balance request for balance" << t_.balanceZeroRequests[0] << "dropped: no such balance";
-        t_.balanceZeroRequests[0] = 0;
+        qCWarning(lcMachine) << "balance request for balance" << t_.balanceZeroRequests[balanceRequest::kSend] << "dropped: no such balance";
+        t_.balanceZeroRequests[balanceRequest::kSend] = 0;
         return;
     }
     if (t_.balanceZeroRequests[b] > 0) {
@@ -64,7 +65,7 @@ void BalanceReader::sendBalanceRequests() {
             qCWarning(lcMachine) << "calibrate request of balance" << b << "dropped: value out of range";
         t_.balanceCalibrateRequests[b] = 0;
     }
-    t_.balanceZeroRequests[0] = 0;
+    t_.balanceZeroRequests[balanceRequest::kSend] = 0;
 }
 
 void BalanceReader::track(int b, std::optional<float> reading, float now) {
@@ -111,7 +112,7 @@ void BalanceReader::track(int b, std::optional<float> reading, float now) {
 void BalanceReader::sendStationZeroRequests(float now) {
     for (int i = 1; i <= 4; ++i) {
         float& request = t_.stationZeroRequests[i];
-        float& sent = t_.stationZeroRequests[i + 4];
+        float& sent = t_.stationZeroRequests[i + stationZero::kSentAt];
         if (sent > 0 && std::fabs(now - sent) > kStationZeroHold) {
             request = 0;
             sent = 0;

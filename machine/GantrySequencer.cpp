@@ -7,6 +7,7 @@
 #include "platform/Logging.h"
 #include "platform/Values.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 
 #include <cmath>
 
@@ -30,7 +31,7 @@ float GantrySequencer::now() const { return clock_.secondsSinceMidnight(); }
 
 int GantrySequencer::hand() const { return t_.unitCount == 6 ? kZ2 : kZ; }
 
-float GantrySequencer::approach() const { return std::fabs(t_.gantrySequence[7]); }
+float GantrySequencer::approach() const { return std::fabs(t_.gantrySequence[gantry::kApproachY]); }
 
 void GantrySequencer::writeCommandWord(int32_t value) { link_.write(reg::kCommandWord, {value}); }
 
@@ -41,9 +42,9 @@ bool GantrySequencer::guardHolds() const {
     if (!handStatesInRange()) return false;
     if (t.handsState > 0) return false;
     const bool pending = t.unitCell(kY, kPendingTarget) > 0 || t.unitCell(kZ, kPendingTarget) > 0;
-    if (pending && t.gantrySequence[1] > 5) return false;
-    if (t.gantrySequence[9] > 0) return false;
-    if (t.transferSequence[0] > 0) return false;
+    if (pending && t.gantrySequence[gantry::kStep] > 5) return false;
+    if (t.gantrySequence[gantry::kPause] > 0) return false;
+    if (t.transferSequence[transfer::kStep] > 0) return false;
     return true;
 }
 
@@ -58,21 +59,21 @@ bool GantrySequencer::handStatesInRange() const {
 void GantrySequencer::to5555as(int32_t) {
     auto& g = t_.gantrySequence;
     const float at = now();
-    elapsed_ = at - g[2];
-    if (elapsed_ < 0) elapsed_ = kDay - g[2] + at;
+    elapsed_ = at - g[gantry::kStepTime];
+    if (elapsed_ < 0) elapsed_ = kDay - g[gantry::kStepTime] + at;
 
     if (t_.machineStopped > 0) {
-        g[1] = 0;
-        g[10] = 0;
-        g[20] = 0;
+        g[gantry::kStep] = 0;
+        g[gantry::kFirstPlace] = 0;
+        g[gantry::kSecondPlace] = 0;
         return;
     }
     if (!guardHolds()) return;
 
-    if (g[4] != kEndToEnd && g[4] == g[1]) {
-        g[4] = 0;
-        g[1] = 0;
-        g[30] = 0;
+    if (g[gantry::kEndCode] != kEndToEnd && g[gantry::kEndCode] == g[gantry::kStep]) {
+        g[gantry::kEndCode] = 0;
+        g[gantry::kStep] = 0;
+        g[gantry::kApproachSide] = 0;
         units_.handOverlapAllowed = 0;
         t_.unitCell(kY, kPendingTarget) = 0;
         t_.unitCell(kZ, kPendingTarget) = 0;
@@ -80,41 +81,41 @@ void GantrySequencer::to5555as(int32_t) {
         return;
     }
 
-    auto due = [&](float step) { return g[1] == step && elapsed_ > kStepTime; };
+    auto due = [&](float step) { return g[gantry::kStep] == step && elapsed_ > kStepTime; };
     // A block that only changes the step lets the following blocks run now.
     if (due(5) && step5() == Flow::Return) return;
-    if (due(6) && handStep(kZ, g[13], 7) == Flow::Return) return;
+    if (due(6) && handStep(kZ, g[gantry::kFirstSourceZ], 7) == Flow::Return) return;
     if (due(7) && slideStep(kZ, true, 8) == Flow::Return) return;
-    if (due(8) && handStep(kZ, g[5], 10) == Flow::Return) return;
+    if (due(8) && handStep(kZ, g[gantry::kTravelHeight], 10) == Flow::Return) return;
     if (due(10) && step10() == Flow::Return) return;
-    if (due(11) && handStep(hand(), g[23], 12) == Flow::Return) return;
+    if (due(11) && handStep(hand(), g[gantry::kSecondSourceZ], 12) == Flow::Return) return;
     if (due(12) && slideStep(hand(), true, 13) == Flow::Return) return;
-    if (due(13) && handStep(hand(), g[5], 20) == Flow::Return) return;
+    if (due(13) && handStep(hand(), g[gantry::kTravelHeight], 20) == Flow::Return) return;
     if (due(20) && step20() == Flow::Return) return;
-    if (due(21) && handStep(kZ, g[16], 22) == Flow::Return) return;
+    if (due(21) && handStep(kZ, g[gantry::kFirstDestinationZ], 22) == Flow::Return) return;
     if (due(22) && slideStep(kZ, false, 23) == Flow::Return) return;
-    if (due(23) && handStep(kZ, g[5], 26) == Flow::Return) return;
+    if (due(23) && handStep(kZ, g[gantry::kTravelHeight], 26) == Flow::Return) return;
     if (due(26) && step26() == Flow::Return) return;
-    if (due(27) && handStep(hand(), g[26], 28) == Flow::Return) return;
+    if (due(27) && handStep(hand(), g[gantry::kSecondDestinationZ], 28) == Flow::Return) return;
     if (due(28) && slideStep(hand(), false, 29) == Flow::Return) return;
-    if (due(29) && handStep(hand(), g[5], 31) == Flow::Return) return;
+    if (due(29) && handStep(hand(), g[gantry::kTravelHeight], 31) == Flow::Return) return;
     if (due(31) && step31() == Flow::Return) return;
     if (due(33)) {
         writeCommandWord(0);
-        g[1] = 0;
+        g[gantry::kStep] = 0;
     }
 }
 
 GantrySequencer::Flow GantrySequencer::step5() {
     auto& g = t_.gantrySequence;
     if (units_.handOverlapAllowed != 1 && (t_.unitCell(kZ, kState) > 0 || t_.handsState > 0)) return Flow::Return;
-    g[30] = 0;
+    g[gantry::kApproachSide] = 0;
     t_.unitCell(kY, kPendingTarget) = 0;
     t_.unitCell(kZ, kPendingTarget) = 0;
 
-    return pick({.x = whole(g[11]),
-                 .y = g[12],
-                 .z = g[13],
+    return pick({.x = whole(g[gantry::kFirstSourceX]),
+                 .y = g[gantry::kFirstSourceY],
+                 .z = g[gantry::kFirstSourceZ],
                  .hand = kZ,
                  .approachAtOrigin = true,
                  .lowerStep = 6,
@@ -123,9 +124,9 @@ GantrySequencer::Flow GantrySequencer::step5() {
 
 GantrySequencer::Flow GantrySequencer::step10() {
     auto& g = t_.gantrySequence;
-    if (g[10] == code::kAbort) {
-        g[10] = 0;
-        g[1] = 0;
+    if (g[gantry::kAbort] == code::kAbort) {
+        g[gantry::kAbort] = 0;
+        g[gantry::kStep] = 0;
         return Flow::Return;
     }
     if (units_.handOverlapAllowed != 1) {
@@ -135,13 +136,13 @@ GantrySequencer::Flow GantrySequencer::step10() {
     }
     if (!handCheck()) return Flow::Return;
     handCheckFailures = 0;
-    g[30] = 0;
+    g[gantry::kApproachSide] = 0;
     units_.handOverlapAllowed = 0;
 
     // The interlock serves the second hand here, with the first hand's pending target cell.
-    return pick({.x = whole(g[21] - g[6]),
-                 .y = g[22],
-                 .z = g[23],
+    return pick({.x = whole(g[gantry::kSecondSourceX] - g[gantry::kSecondHandOffsetX]),
+                 .y = g[gantry::kSecondSourceY],
+                 .z = g[gantry::kSecondSourceZ],
                  .hand = hand(),
                  .approachAtOrigin = false,
                  .lowerStep = 11,
@@ -156,27 +157,27 @@ GantrySequencer::Flow GantrySequencer::pick(const Pick& p) {
     int32_t y = whole(p.y - d);
     if (p.y > 0 && (y < 0 || (y == 0 && !p.approachAtOrigin))) {
         y = whole(p.y + d);
-        g[30] = 1;
+        g[gantry::kApproachSide] = 1;
     }
     if (!(p.y != 0 && p.y < float(t_.yThreshold))) writeCommandWord(0);
     if (p.y <= 0 || p.x < 0) {
-        g[1] = p.nextStep;
+        g[gantry::kStep] = p.nextStep;
         return Flow::Continue;
     }
     if (y < t_.yThreshold + kSlowZone) writeCommandWord(1);
     if (throughInterlock()) {
-        const float sourceY = g[30] == 0 ? float(y) + d : float(y) - d;
+        const float sourceY = g[gantry::kApproachSide] == 0 ? float(y) + d : float(y) - d;
         if (!withinTravel(p.hand, p.z)) return refuse(p.hand, p.z), Flow::Return;
         if (!withinTravel(kY, sourceY)) return refuse(kY, sourceY), Flow::Return;
         t_.unitCell(kZ, kPendingTarget) = p.z;
         t_.unitCell(kY, kPendingTarget) = sourceY;
-        g[1] = p.nextStep;
+        g[gantry::kStep] = p.nextStep;
         units_.handOverlapAllowed = 0;
     } else {
-        g[1] = p.lowerStep;
+        g[gantry::kStep] = p.lowerStep;
     }
     sendXY(p.x, y);
-    g[2] = now();
+    g[gantry::kStepTime] = now();
     return Flow::Return;
 }
 
@@ -187,18 +188,18 @@ GantrySequencer::Flow GantrySequencer::step20() {
         if (!handStatesInRange()) return Flow::Return;
         if (!handCheck()) return Flow::Return;
     }
-    g[30] = 0;
+    g[gantry::kApproachSide] = 0;
     handCheckFailures = 0;
     writeCommandWord(0);
 
     const float d = approach();
-    const int32_t x = whole(g[14]);
-    const int32_t y = whole(g[15]);
+    const int32_t x = whole(g[gantry::kFirstDestinationX]);
+    const int32_t y = whole(g[gantry::kFirstDestinationY]);
     if (x < 0 || y <= 0) {
-        g[1] = 26;
+        g[gantry::kStep] = 26;
         return Flow::Continue;
     }
-    g[1] = 21;
+    g[gantry::kStep] = 21;
     t_.slowHandMove = 2;
     if (y < t_.yThreshold + kSlowZone) {
         writeCommandWord(1);
@@ -206,13 +207,13 @@ GantrySequencer::Flow GantrySequencer::step20() {
     }
     if (throughInterlock()) {
         const float outY = approachFrom(y, d);
-        if (!withinTravel(kZ, g[16])) return refuse(kZ, g[16]), Flow::Return;
+        if (!withinTravel(kZ, g[gantry::kFirstDestinationZ])) return refuse(kZ, g[gantry::kFirstDestinationZ]), Flow::Return;
         if (!withinTravel(kY, outY)) return refuse(kY, outY), Flow::Return;
-        t_.unitCell(kZ, kPendingTarget) = g[16];
+        t_.unitCell(kZ, kPendingTarget) = g[gantry::kFirstDestinationZ];
         t_.unitCell(kY, kPendingTarget) = outY;
-        g[1] = 26;
+        g[gantry::kStep] = 26;
     }
-    g[2] = now();
+    g[gantry::kStepTime] = now();
     sendXY(x, y);
     return Flow::Return;
 }
@@ -236,7 +237,7 @@ float GantrySequencer::approachFrom(int32_t y, float d) {
     float outY = float(y) - d;
     if (outY <= 0) {
         outY = float(y) + d;
-        t_.gantrySequence[30] = 1;
+        t_.gantrySequence[gantry::kApproachSide] = 1;
     }
     return outY;
 }
@@ -245,23 +246,23 @@ GantrySequencer::Flow GantrySequencer::step26() {
     auto& g = t_.gantrySequence;
     if (t_.unitCount == 6 && !sixUnitHandsReady()) return Flow::Return;
     handCheckFailures = 0;
-    g[30] = 0;
+    g[gantry::kApproachSide] = 0;
     units_.handOverlapAllowed = 0;
     writeCommandWord(1);
 
     const float d = approach();
-    const int32_t x = whole(g[24] - g[6]);
-    const int32_t y = whole(g[25]);
+    const int32_t x = whole(g[gantry::kSecondDestinationX] - g[gantry::kSecondHandOffsetX]);
+    const int32_t y = whole(g[gantry::kSecondDestinationY]);
     if (x < 0 || y <= 0) {
-        if (g[4] <= 0 || g[4] >= kEndToEnd) {
-            g[1] = 31;
+        if (g[gantry::kEndCode] <= 0 || g[gantry::kEndCode] >= kEndToEnd) {
+            g[gantry::kStep] = 31;
             return Flow::Continue;
         }
-        g[4] = 0;
-        g[1] = 0;
+        g[gantry::kEndCode] = 0;
+        g[gantry::kStep] = 0;
         return Flow::Return;
     }
-    g[1] = 27;
+    g[gantry::kStep] = 27;
     t_.slowHandMove = 2;
     if (y < t_.yThreshold + kSlowZone) {
         writeCommandWord(1);
@@ -270,14 +271,14 @@ GantrySequencer::Flow GantrySequencer::step26() {
     if (throughInterlock()) {
         const float outY = approachFrom(y, d);
         // The interlock serves the hand of step 31, the second hand.
-        if (!withinTravel(hand(), g[26])) return refuse(hand(), g[26]), Flow::Return;
+        if (!withinTravel(hand(), g[gantry::kSecondDestinationZ])) return refuse(hand(), g[gantry::kSecondDestinationZ]), Flow::Return;
         if (!withinTravel(kY, outY)) return refuse(kY, outY), Flow::Return;
-        t_.unitCell(kZ, kPendingTarget) = g[26];
+        t_.unitCell(kZ, kPendingTarget) = g[gantry::kSecondDestinationZ];
         t_.unitCell(kY, kPendingTarget) = outY;
         units_.handOverlapAllowed = 1;
-        g[1] = 31;
+        g[gantry::kStep] = 31;
     }
-    g[2] = now();
+    g[gantry::kStepTime] = now();
     sendXY(x, y);
     return Flow::Return;
 }
@@ -286,7 +287,7 @@ GantrySequencer::Flow GantrySequencer::step31() {
     auto& g = t_.gantrySequence;
     if (t_.unitCount == 6 && !sixUnitHandsReady()) return Flow::Return;
     handCheckFailures = 0;
-    if (g[4] == kEndToEnd) {
+    if (g[gantry::kEndCode] == kEndToEnd) {
         finish();
         return Flow::Return;
     }
@@ -295,8 +296,8 @@ GantrySequencer::Flow GantrySequencer::step31() {
     int32_t x = whole(t_.unitCell(kX, kMaxTravel) / 2.0);
     requestUnitMove(t_, int16_t(kY), y);
     requestUnitMove(t_, int16_t(kX), x);
-    g[1] = 33;
-    g[2] = now();
+    g[gantry::kStep] = 33;
+    g[gantry::kStepTime] = now();
     return Flow::Return;
 }
 
@@ -304,9 +305,9 @@ void GantrySequencer::finish() {
     auto& g = t_.gantrySequence;
     t_.unitCell(kY, kPendingTarget) = 0;
     t_.unitCell(kZ, kPendingTarget) = 0;
-    g[4] = 0;
-    g[1] = 0;
-    g[30] = 0;
+    g[gantry::kEndCode] = 0;
+    g[gantry::kStep] = 0;
+    g[gantry::kApproachSide] = 0;
     writeCommandWord(0);
 }
 
@@ -317,12 +318,12 @@ GantrySequencer::Flow GantrySequencer::handStep(int u, float target, float next)
     // A refused request leaves the step as it is: the next steps would move
     // the gantry with the hand where it is not expected.
     if (requestUnitMove(t_, int16_t(u), z) != 0) {
-        qCWarning(lcMachine) << "gantry step" << g[1] << ": hand" << u << "move to" << target << "refused";
-        g[2] = now();
+        qCWarning(lcMachine) << "gantry step" << g[gantry::kStep] << ": hand" << u << "move to" << target << "refused";
+        g[gantry::kStepTime] = now();
         return Flow::Return;
     }
-    g[1] = next;
-    g[2] = now();
+    g[gantry::kStep] = next;
+    g[gantry::kStepTime] = now();
     return Flow::Return;
 }
 
@@ -331,17 +332,17 @@ GantrySequencer::Flow GantrySequencer::slideStep(int u, bool intoBottle, float n
     if (t_.unitCell(u, kState) > 0 || t_.handsState > 0) return Flow::Return;
     const float d = approach();
     // Into the bottle towards larger Y from the near side, out of it back again.
-    const bool larger = intoBottle == (g[30] == 0);
+    const bool larger = intoBottle == (g[gantry::kApproachSide] == 0);
     const float target = t_.unitCell(kY, kPosition) + (larger ? d : -d);
     if (!withinTravel(kY, target)) return refuse(kY, target), Flow::Return;
     int32_t y = whole(target);
     if (requestUnitMove(t_, int16_t(kY), y) != 0) {
-        qCWarning(lcMachine) << "gantry step" << g[1] << ": Y slide to" << target << "refused";
-        g[2] = now();
+        qCWarning(lcMachine) << "gantry step" << g[gantry::kStep] << ": Y slide to" << target << "refused";
+        g[gantry::kStepTime] = now();
         return Flow::Return;
     }
-    g[1] = next;
-    g[2] = now();
+    g[gantry::kStep] = next;
+    g[gantry::kStepTime] = now();
     return Flow::Return;
 }
 
@@ -349,8 +350,8 @@ bool GantrySequencer::handCheck() {
     if (t_.unitCount != 6) return true;
     if (t_.unitCell(kZ2, kPlcState) == 0 && t_.unitCell(kZ, kPlcState) <= 0) return true;
     ++handCheckFailures;
-    t_.gantrySequence[2] = now();
-    qCWarning(lcMachine) << "gantry step" << t_.gantrySequence[1] << ": hand check failed (" << handCheckFailures
+    t_.gantrySequence[gantry::kStepTime] = now();
+    qCWarning(lcMachine) << "gantry step" << t_.gantrySequence[gantry::kStep] << ": hand check failed (" << handCheckFailures
                          << ")";
     if (handCheckFailures >= kHandCheckLimit) {
         // Counted afresh once the machine has been restarted.
@@ -376,15 +377,15 @@ bool GantrySequencer::withinTravel(int u, double target) const {
 }
 
 void GantrySequencer::refuse(int u, double target) {
-    qCWarning(lcMachine) << "gantry step" << t_.gantrySequence[1] << ": unit" << u << "target" << target
+    qCWarning(lcMachine) << "gantry step" << t_.gantrySequence[gantry::kStep] << ": unit" << u << "target" << target
                          << "beyond its travel" << t_.unitCell(u, kMaxTravel) << ": refused, machine stopped";
-    for (int c : {1, 4}) {
+    for (int c : {triple::kFirst, triple::kSecond}) {
         t_.plcTripleRequests[c] = 20;
         t_.plcTripleRequests[c + 1] = 1;
         t_.plcTripleRequests[c + 2] = 1;
     }
-    t_.gantrySequence[1] = 0;
-    t_.gantrySequence[4] = 0;
+    t_.gantrySequence[gantry::kStep] = 0;
+    t_.gantrySequence[gantry::kEndCode] = 0;
     t_.unitCell(kY, kPendingTarget) = 0;
     t_.unitCell(kZ, kPendingTarget) = 0;
     units_.handOverlapAllowed = 0;

@@ -11,8 +11,8 @@ class UnitMotion;
 struct MachineTables;
 
 // The gantry's bottle transfer: up to two picks (one per hand) and two
-// places, run as the step machine of `gantrySequence` (cell 1 the step, cell 4
-// the end code). X and Y are sent directly at the start of each pick and
+// places, run as the step machine of `gantrySequence` (its cells named in
+// store/SequenceCells.h). X and Y are sent directly at the start of each pick and
 // place; the hands and the Y slides go through unit requests, or with
 // `targetZMode` 1 through the pending targets that the unit poll's Y/hand
 // interlock executes.

@@ -7,6 +7,7 @@
 #include "platform/Values.h"
 #include "platform/forms/OperatorAlert.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 
 #include <cmath>
 
@@ -75,9 +76,9 @@ void HandsCoordination::notHomed(std::initializer_list<int> hands) {
 void HandsCoordination::stopMachine(int16_t reason, int triples) {
     notHomed({kZ});
     for (int k = 0; k < triples; ++k) {
-        t_.plcTripleRequests[3 * k + 1] = 20;
-        t_.plcTripleRequests[3 * k + 2] = 1;
-        t_.plcTripleRequests[3 * k + 3] = 1;
+        t_.plcTripleRequests[3 * k + triple::kFirst] = 20;
+        t_.plcTripleRequests[3 * k + triple::kFirst + 1] = 1;
+        t_.plcTripleRequests[3 * k + triple::kFirst + 2] = 1;
     }
     t_.handsState = 0;
     handTries = 0;
@@ -155,7 +156,7 @@ void HandsCoordination::fiveUnitsAlternative() {
 }
 
 void HandsCoordination::fiveUnits() {
-    const float travelHeight = t_.gantrySequence[5];
+    const float travelHeight = t_.gantrySequence[gantry::kTravelHeight];
     const float topSpeed = t_.unitCell(kZ, kTopSpeed);
     const float maxTravel = t_.unitCell(kZ, kMaxTravel);
     const float plcState = t_.unitCell(kZ, kPlcState);

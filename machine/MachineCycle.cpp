@@ -8,6 +8,7 @@
 #include "platform/Values.h"
 #include "platform/Yield.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 
 #include <exception>
 
@@ -66,9 +67,9 @@ void MachineCycle::tick() {
     // be taken from their cells and never sent.
     if (link_.quitting()) return;
 
-    if (t_.plcWriteMailbox[0] >= 0) {
-        link_.write(reg::kCommandWord, {t_.plcWriteMailbox[0]});
-        t_.plcWriteMailbox[0] = kEmpty;
+    if (t_.plcWriteMailbox[plcWord::kCommand] >= 0) {
+        link_.write(reg::kCommandWord, {t_.plcWriteMailbox[plcWord::kCommand]});
+        t_.plcWriteMailbox[plcWord::kCommand] = kEmpty;
     }
     adlc7d();
     if (steps_.get888) steps_.get888();
@@ -82,8 +83,8 @@ void MachineCycle::unitAndSequenceSteps() {
     if (t_.machineStopped != 0) return;
     const bool badUnitStatus = steps_.adlc7a ? steps_.adlc7a() : false;
     if (badUnitStatus) return;
-    if (t_.transferSequence[0] > 0 && steps_.ttccwto) steps_.ttccwto();
-    if (t_.swapSequence[1] > 0 && steps_.pswapzx) steps_.pswapzx();
+    if (t_.transferSequence[transfer::kStep] > 0 && steps_.ttccwto) steps_.ttccwto();
+    if (t_.swapSequence[bottleSwap::kStep] > 0 && steps_.pswapzx) steps_.pswapzx();
     if (steps_.to5555as) steps_.to5555as(0);
     if (t_.handsMode > 0 && t_.handsState > 0 && steps_.PH6921) steps_.PH6921();
     if (steps_.adlc7a2) steps_.adlc7a2();
@@ -138,32 +139,32 @@ void MachineCycle::adlc7d() {
     }
 
     // Fast stirring ends after its duration in minutes.
-    if (t_.fastStirTimer[3] > 0) {
-        const float elapsed = elapsedSince(t_.fastStirTimer[3], clock_.secondsSinceMidnight());
-        if (elapsed / 60.0f > t_.fastStirTimer[0]) {
-            t_.plcWriteMailbox[21] = 0;
-            t_.fastStirTimer[3] = 0;
+    if (t_.fastStirTimer[fastStir::kStartedAt] > 0) {
+        const float elapsed = elapsedSince(t_.fastStirTimer[fastStir::kStartedAt], clock_.secondsSinceMidnight());
+        if (elapsed / 60.0f > t_.fastStirTimer[fastStir::kMinutes]) {
+            t_.plcWriteMailbox[plcWord::kFastStir] = 0;
+            t_.fastStirTimer[fastStir::kStartedAt] = 0;
         }
     }
-    if (t_.plcWriteMailbox[21] >= 0) {
-        link_.write(reg::kFastStirWord, {t_.plcWriteMailbox[21]});
-        t_.plcWriteMailbox[21] = kEmpty;
+    if (t_.plcWriteMailbox[plcWord::kFastStir] >= 0) {
+        link_.write(reg::kFastStirWord, {t_.plcWriteMailbox[plcWord::kFastStir]});
+        t_.plcWriteMailbox[plcWord::kFastStir] = kEmpty;
     }
 
-    if (t_.plcWriteMailbox[22] >= 0) {
-        link_.write(reg::kStirTimes, {int32_t(t_.plcWriteMailbox[22]) * 10, int32_t(t_.plcWriteMailbox[23]) * 10});
-        t_.plcWriteMailbox[22] = kEmpty;
+    if (t_.plcWriteMailbox[plcWord::kStirTime] >= 0) {
+        link_.write(reg::kStirTimes, {int32_t(t_.plcWriteMailbox[plcWord::kStirTime]) * 10, int32_t(t_.plcWriteMailbox[plcWord::kStirPause]) * 10});
+        t_.plcWriteMailbox[plcWord::kStirTime] = kEmpty;
     }
-    if (t_.plcWriteMailbox[26] > 0) {
+    if (t_.plcWriteMailbox[plcWord::kStirSpeed] > 0) {
         link_.write(reg::kStirSpeeds,
-                    {t_.plcWriteMailbox[26], t_.plcWriteMailbox[27], int32_t(t_.plcWriteMailbox[28]) * 100});
-        t_.plcWriteMailbox[26] = kEmpty;
+                    {t_.plcWriteMailbox[plcWord::kStirSpeed], t_.plcWriteMailbox[plcWord::kFastStirSpeed], int32_t(t_.plcWriteMailbox[plcWord::kStirAcceleration]) * 100});
+        t_.plcWriteMailbox[plcWord::kStirSpeed] = kEmpty;
     }
 }
 
 void MachineCycle::sendSignalTriples() {
     for (int k = 1; k <= 3; ++k) {
-        const int c = 3 * (k - 1) + 1;
+        const int c = 3 * (k - 1) + triple::kFirst;
         if (t_.plcTripleRequests[c] < 0) continue;
         const auto a = tryInt32(double(t_.plcTripleRequests[c] * 10.0f));
         const auto b = tryInt32(double(t_.plcTripleRequests[c + 1] * 10.0f));

@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 #include "platform/Values.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 
 #include <cmath>
 
@@ -35,13 +36,13 @@ bool SwapSequencer::requestValid() const {
         const int p = cellValue(cell);
         return p >= 0 && p <= kLastPosition;
     };
-    const int channel = cellValue(13);
+    const int channel = cellValue(bottleSwap::kChannel);
     if (channel < 1 || channel > kChannels) return false;
-    if (!position(12)) return false;
-    if (t_.swapSequence[14] > 0 && !position(15)) return false;
-    const int second = cellValue(16);
+    if (!position(bottleSwap::kNewBottle)) return false;
+    if (t_.swapSequence[bottleSwap::kCarryBack] > 0 && !position(bottleSwap::kReturnPlace)) return false;
+    const int second = cellValue(bottleSwap::kSecondChannel);
     if (second < 0 || second > kChannels) return false;
-    if (second > 0 && !position(17)) return false;
+    if (second > 0 && !position(bottleSwap::kSecondReturnPlace)) return false;
     return true;
 }
 
@@ -52,85 +53,88 @@ bool SwapSequencer::guardHolds() const {
         const float s = t_.unitCell(u, kPlcState);
         if (s < 0 || s > 5) return false;
     }
-    return t_.handsState <= 0 && t_.gantrySequence[1] <= 0;
+    return t_.handsState <= 0 && t_.gantrySequence[gantry::kStep] <= 0;
 }
 
 int SwapSequencer::handBase(bool handA) const {
-    const bool firstHand = (t_.swapSequence[11] == 1) == handA;
-    return firstHand ? 11 : 21;
+    const bool firstHand = (t_.swapSequence[bottleSwap::kSide] == 1) == handA;
+    return firstHand ? gantry::kFirstSourceX : gantry::kSecondSourceX;
 }
 
 void SwapSequencer::clearGantryCells() {
-    for (int k = 11; k <= 16; ++k) t_.gantrySequence[k] = 0;
-    for (int k = 21; k <= 26; ++k) t_.gantrySequence[k] = 0;
+    for (int k = gantry::kFirstSourceX; k <= gantry::kFirstDestinationZ; ++k) t_.gantrySequence[k] = 0;
+    for (int k = gantry::kSecondSourceX; k <= gantry::kSecondDestinationZ; ++k) t_.gantrySequence[k] = 0;
 }
 
 void SwapSequencer::fill(int firstCell, int p) {
     auto& g = t_.gantrySequence;
     g[firstCell] = float(t_.positionX[p]);
-    g[firstCell + 1] = float(t_.positionY[p]);
-    g[firstCell + 2] = float(firstCell < 21 ? t_.positionZ1[p] : t_.positionZ2[p]);
+    g[firstCell + gantry::kOffsetY] = float(t_.positionY[p]);
+    g[firstCell + gantry::kOffsetZ] =
+        float(firstCell < gantry::kSecondSourceX ? t_.positionZ1[p] : t_.positionZ2[p]);
 }
 
 void SwapSequencer::fillSource(bool handA, int p) { fill(handBase(handA), p); }
-void SwapSequencer::fillDestination(bool handA, int p) { fill(handBase(handA) + 3, p); }
+void SwapSequencer::fillDestination(bool handA, int p) { fill(handBase(handA) + gantry::kDestinationOffset, p); }
 
 void SwapSequencer::startGantry(float start, float endCode) {
-    t_.gantrySequence[4] = endCode;
-    t_.gantrySequence[1] = start;
+    t_.gantrySequence[gantry::kEndCode] = endCode;
+    t_.gantrySequence[gantry::kStep] = start;
 }
 
 void SwapSequencer::pswapzx() {
     auto& s = t_.swapSequence;
     const float at = now();
-    float elapsed = at - s[2];
-    if (elapsed < 0) elapsed = kDay - s[2] + at;
+    float elapsed = at - s[bottleSwap::kStepTime];
+    if (elapsed < 0) elapsed = kDay - s[bottleSwap::kStepTime] + at;
 
     if (t_.machineStopped > 0) {
-        s[1] = 0;
+        s[bottleSwap::kStep] = 0;
         return;
     }
     if (!guardHolds()) return;
-    const float step = s[1];
+    const float step = s[bottleSwap::kStep];
     if (step < 1 || step > 6) return;
 
     if (!requestValid()) {
-        qCWarning(lcMachine) << "bottle swap refused: position" << s[12] << "channel" << s[13] << "return" << s[14]
-                             << s[15] << "second channel" << s[16] << "return" << s[17];
-        s[1] = 0;
+        qCWarning(lcMachine) << "bottle swap refused: position" << s[bottleSwap::kNewBottle] << "channel"
+                             << s[bottleSwap::kChannel] << "return" << s[bottleSwap::kCarryBack]
+                             << s[bottleSwap::kReturnPlace] << "second channel" << s[bottleSwap::kSecondChannel]
+                             << "return" << s[bottleSwap::kSecondReturnPlace];
+        s[bottleSwap::kStep] = 0;
         return;
     }
     if (step >= 2 && !(elapsed > kStepTime)) return;
 
-    const int head = kHeadBase + cellValue(13);
-    if (step == 3 && t_.stationZeroRequests[cellValue(13)] > 0) return;
+    const int head = kHeadBase + cellValue(bottleSwap::kChannel);
+    if (step == 3 && t_.stationZeroRequests[cellValue(bottleSwap::kChannel)] > 0) return;
 
     clearGantryCells();
     if (step == 1) {
-        fillSource(true, cellValue(12));
+        fillSource(true, cellValue(bottleSwap::kNewBottle));
         startGantry(kPickStart, kPickEnd);
-        s[1] = 2;
+        s[bottleSwap::kStep] = 2;
     } else if (step == 2) {
         fillSource(false, head);
         startGantry(kPickStart, kPickEnd);
-        s[1] = 3;
+        s[bottleSwap::kStep] = 3;
     } else if (step == 3) {
         fillDestination(true, head);
         startGantry(kPlaceStart, kPlaceEnd);
-        s[1] = cellValue(16) != 0 ? 4 : 5;
+        s[bottleSwap::kStep] = cellValue(bottleSwap::kSecondChannel) != 0 ? 4 : 5;
     } else if (step == 4) {
-        fillSource(true, kHeadBase + cellValue(16));
+        fillSource(true, kHeadBase + cellValue(bottleSwap::kSecondChannel));
         startGantry(kPickStart, kPickEnd);
-        s[1] = 5;
+        s[bottleSwap::kStep] = 5;
     } else if (step == 5) {
-        if (s[14] > 0) fillDestination(false, cellValue(15));
-        if (cellValue(16) > 0) fillDestination(true, cellValue(17));
+        if (s[bottleSwap::kCarryBack] > 0) fillDestination(false, cellValue(bottleSwap::kReturnPlace));
+        if (cellValue(bottleSwap::kSecondChannel) > 0) fillDestination(true, cellValue(bottleSwap::kSecondReturnPlace));
         startGantry(kPlaceStart, kPlaceEnd);
-        s[1] = 6;
+        s[bottleSwap::kStep] = 6;
     } else {
-        s[1] = 0;
+        s[bottleSwap::kStep] = 0;
     }
-    s[2] = now();
+    s[bottleSwap::kStepTime] = now();
 }
 
 }  // namespace qv

@@ -8,7 +8,7 @@ class Clock;
 struct MachineTables;
 
 // The exchange of the bottle on a dosing head with both hands
-// (`swapSequence`, cell 1 the step): hand A picks the new bottle, hand B
+// (`swapSequence`): hand A picks the new bottle, hand B
 // takes the old one off the head, hand A sets the new one on it, and the old
 // bottle (and optionally that of a second head) goes back to its place. Each
 // step fills the gantry cells from the position tables and starts one gantry
@@ -32,7 +32,7 @@ public:
 
 private:
     bool guardHolds() const;
-    // Hand A: the first hand's cells when cell 11 is 1, else the second's.
+    // Hand A: the first hand's cells when bottleSwap::kSide is 1, else the second's.
     int handBase(bool handA) const;
     void clearGantryCells();
     void fillSource(bool handA, int position);

@@ -5,6 +5,7 @@
 #include "platform/Values.h"
 #include "platform/forms/OperatorAlert.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 #include "store/PositionHelpers.h"
 
 #include <cmath>
@@ -41,7 +42,7 @@ bool TransferSequencer::handStateInRange() const {
 }
 
 bool TransferSequencer::guardHolds() const {
-    if (t_.handsState > 0 || t_.gantrySequence[1] > 0) return false;
+    if (t_.handsState > 0 || t_.gantrySequence[gantry::kStep] > 0) return false;
     for (int u = kY; u <= kZ2; ++u)
         if (t_.unitCell(u, kState) > 0 || t_.unitCell(u, kBusy) > 0) return false;
     for (int u : {kZ, kZ2}) {
@@ -52,35 +53,35 @@ bool TransferSequencer::guardHolds() const {
 }
 
 void TransferSequencer::go(float step, bool stamp) {
-    t_.transferSequence[0] = step;
-    if (stamp) t_.transferSequence[2] = now();
+    t_.transferSequence[transfer::kStep] = step;
+    if (stamp) t_.transferSequence[transfer::kStepTime] = now();
 }
 
 void TransferSequencer::request(int u, double target) {
     int32_t v = toInt32(target);
     if (requestUnitMove(t_, int16_t(u), v) != 0)
-        qCWarning(lcMachine) << "transfer step" << t_.transferSequence[0] << ": unit" << u << "request" << target
+        qCWarning(lcMachine) << "transfer step" << t_.transferSequence[transfer::kStep] << ": unit" << u << "request" << target
                              << "refused";
 }
 
 void TransferSequencer::prompt(float code) {
-    if (t_.alarmRequest[0] != 0) return;
-    t_.alarmRequest[0] = 1;
-    t_.alarmRequest[1] = code;
+    if (t_.alarmRequest[prompt::kState] != 0) return;
+    t_.alarmRequest[prompt::kState] = 1;
+    t_.alarmRequest[prompt::kCode] = code;
 }
 
 void TransferSequencer::handCheckFailed() {
     auto& c = t_.transferSequence;
-    if (c[6] == 0) {
-        c[6] = 1;
+    if (c[transfer::kRetried] == 0) {
+        c[transfer::kRetried] = 1;
         go(1, false);
         return;
     }
-    c[6] = 0;
+    c[transfer::kRetried] = 0;
     qCWarning(lcMachine) << "transfer: hand check failed twice";
     alert_.alert(handCheckText(), AlertButtons::Ok);
     if (t_.teachMode == 1) {
-        c[7] = kHonoured;
+        c[transfer::kRequest] = kHonoured;
         go(17);
     }
 }
@@ -89,16 +90,16 @@ void TransferSequencer::ttccwto() {
     auto& c = t_.transferSequence;
     if (!guardHolds()) return;
     if (t_.machineStopped > 0) {
-        c[0] = 0;
+        c[transfer::kStep] = 0;
         parkCheckFailures_ = 0;
         return;
     }
-    const float step = c[0];
-    if (step != 1 && !(std::fabs(now() - c[2]) > kStepTime)) return;
+    const float step = c[transfer::kStep];
+    if (step != 1 && !(std::fabs(now() - c[transfer::kStepTime]) > kStepTime)) return;
 
     const float z5 = t_.unitCell(kZ, kPlcState);
     const float z6 = t_.unitCell(kZ2, kPlcState);
-    const float travelHeight = t_.gantrySequence[5];
+    const float travelHeight = t_.gantrySequence[gantry::kTravelHeight];
 
     if (step == 1) {
         t_.unitCell(kY, kPendingTarget) = 0;
@@ -130,17 +131,17 @@ void TransferSequencer::ttccwto() {
     } else if (step == 10) {
         if (!handStateInRange()) return;
         if (handCheckValue() != 2) {
-            c[6] = 1;
+            c[transfer::kRetried] = 1;
             return go(1, false);
         }
-        if (c[7] == kStopAfterCheck) {
-            c[7] = kHonoured;
+        if (c[transfer::kRequest] == kStopAfterCheck) {
+            c[transfer::kRequest] = kHonoured;
             return go(17, false);
         }
-        c[6] = 0;
-        if (c[3] >= 0) request(kY, roundHalfEven(c[3]));
-        if (c[4] >= 0) request(kX, roundHalfEven(c[4]));
-        go(c[3] != 0 || c[4] != 0 ? 16 : 11);
+        c[transfer::kRetried] = 0;
+        if (c[transfer::kTargetY] >= 0) request(kY, roundHalfEven(c[transfer::kTargetY]));
+        if (c[transfer::kTargetX] >= 0) request(kX, roundHalfEven(c[transfer::kTargetX]));
+        go(c[transfer::kTargetY] != 0 || c[transfer::kTargetX] != 0 ? 16 : 11);
     } else if (step == 11) {
         if (t_.unitCell(kY, kPlcState) != 0) return prompt(kYPrompt);
         if (t_.unitCell(kX, kPlcState) != 0) return prompt(kXPrompt);
@@ -150,7 +151,7 @@ void TransferSequencer::ttccwto() {
         } catch (const std::exception& e) {
             // Without the midpoints the gantry stays where it is; tried again in a second.
             qCWarning(lcMachine) << "transfer: position midpoints not read:" << e.what();
-            c[2] = now();
+            c[transfer::kStepTime] = now();
             return;
         }
         request(kY, midY);
@@ -173,7 +174,7 @@ void TransferSequencer::ttccwto() {
     } else if (step == 15) {
         if (!handStateInRange()) return;
         if (handCheckValue() != 2) {
-            c[6] = 1;
+            c[transfer::kRetried] = 1;
             // Step 10 passes again on the way back and clears the retry flag, so
             // a hand that never shows its travel height would home the gantry
             // over and over without a word: the second failure here tells the
@@ -183,8 +184,8 @@ void TransferSequencer::ttccwto() {
                 qCWarning(lcMachine) << "transfer: hand check after parking failed twice";
                 alert_.alert(handCheckText(), AlertButtons::Ok);
                 if (t_.teachMode == 1) {
-                    c[6] = 0;
-                    c[7] = kHonoured;
+                    c[transfer::kRetried] = 0;
+                    c[transfer::kRequest] = kHonoured;
                     return go(17);
                 }
             }
@@ -195,15 +196,15 @@ void TransferSequencer::ttccwto() {
         request(kX, roundHalfEven(t_.unitCell(kX, kMaxTravel) / 2.0));
         go(17, false);
     } else if (step == 16) {
-        if (c[7] == kStopAfterMove) {
-            c[7] = kHonoured;
+        if (c[transfer::kRequest] == kStopAfterMove) {
+            c[transfer::kRequest] = kHonoured;
             return go(17, false);
         }
-        request(kZ, c[5]);
+        request(kZ, c[transfer::kHandHeight]);
         go(17);
     } else if (step == 17) {
         for (int u : {kY, kZ, kZ2}) t_.unitCell(u, kPendingTarget) = 0;
-        c[0] = 0;
+        c[transfer::kStep] = 0;
         parkCheckFailures_ = 0;
     }
 }

@@ -10,15 +10,15 @@ class OperatorAlert;
 class SettingsDatabase;
 struct MachineTables;
 
-// Brings the gantry into a safe, known state (`transferSequence`, cell 0 the
-// step): lifts the hands and checks their PLC states, then either moves the
-// gantry to the X/Y of cells 4/3, or homes X and Y, visits the position
+// Brings the gantry into a safe, known state (`transferSequence`): lifts
+// the hands and checks their PLC states, then either moves the gantry to the
+// requested X/Y target, or homes X and Y, visits the position
 // midpoints, homes and lifts the hands, homes X and Y again and parks them at
 // half their travel. Every move is a unit request.
 class TransferSequencer {
 public:
     static constexpr float kStepTime = 1.0f;  // s, the minimum time of every step but the first
-    static constexpr float kStopAfterCheck = 10, kStopAfterMove = 16, kHonoured = -10;  // cell 7
+    static constexpr float kStopAfterCheck = 10, kStopAfterMove = 16, kHonoured = -10;  // transfer::kRequest
     static constexpr float kYPrompt = 3, kXPrompt = 4;                                  // alarmRequest codes
 
     TransferSequencer(MachineTables& tables, SettingsDatabase& settings, const Clock& clock, OperatorAlert& alert);

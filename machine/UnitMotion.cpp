@@ -7,6 +7,7 @@
 #include "platform/Values.h"
 #include "platform/forms/OperatorAlert.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +43,7 @@ float UnitMotion::now() const { return clock_.secondsSinceMidnight(); }
 int UnitMotion::unitsInUse() const { return std::clamp<int>(t_.unitCount, 0, kUnits); }
 
 int UnitMotion::handInUse() const {
-    const float step = t_.gantrySequence[1];
+    const float step = t_.gantrySequence[gantry::kStep];
     return t_.unitCount == 6 && (step == 20 || step == 31) ? kZ2 : kZ;
 }
 
@@ -168,7 +169,7 @@ void UnitMotion::stopForUnitFault(int u, const char* why) {
         t_.plcTripleRequests[c + 1] = 1;
         t_.plcTripleRequests[c + 2] = 1;
     }
-    t_.gantrySequence[1] = 0;
+    t_.gantrySequence[gantry::kStep] = 0;
     t_.unitCell(kY, kPendingTarget) = 0;
     t_.unitCell(kZ, kPendingTarget) = 0;
     t_.machineStopped = 1;
@@ -204,7 +205,7 @@ bool UnitMotion::interlock() {
                 t_.plcTripleRequests[c + 1] = 1;
                 t_.plcTripleRequests[c + 2] = 1;
             }
-            t_.gantrySequence[1] = 0;
+            t_.gantrySequence[gantry::kStep] = 0;
             pendingY = 0;
             pendingHand = 0;
             t_.machineStopped = 1;
@@ -215,7 +216,7 @@ bool UnitMotion::interlock() {
         gogogogo(kY, 0);
         if (t_.machineStopped == 1) return true;
         pendingY = 0;
-        pendingHand = t_.gantrySequence[5];
+        pendingHand = t_.gantrySequence[gantry::kTravelHeight];
         return true;
     }
     return false;
@@ -433,8 +434,8 @@ void UnitMotion::finishReference(int u) {
         pause_.hold(kCommandPause);
         link_.write(reg::unitMoveBlock(u), {offset < 0 ? 1 : 2, whole(t_.unitCell(u, kTopSpeed) / 2.0),
                                             std::abs(int32_t(offset)), kOffsetRamp});
-        t_.unitCell(u, kPosition) = t_.gantrySequence[5];
-        t_.unitCell(u, kTarget) = t_.gantrySequence[5];
+        t_.unitCell(u, kPosition) = t_.gantrySequence[gantry::kTravelHeight];
+        t_.unitCell(u, kTarget) = t_.gantrySequence[gantry::kTravelHeight];
     }
 }
 

@@ -5,6 +5,7 @@
 #include "setup/BalanceLogText.h"
 #include "editing/SetupLog.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 
 #include <cmath>
 #include <exception>
@@ -113,7 +114,7 @@ void ReferenceWeightCheck::ttwwtts(QV09A5& s) {
         return;
     }
     s.Label2[0].setCaption(shown(st[seqcell::kStep], "#0"));
-    s.Label2[15].setCaption(shown(s.tables.gantrySequence[1], "#0"));
+    s.Label2[15].setCaption(shown(s.tables.gantrySequence[gantry::kStep], "#0"));
     s.Label4[0].setCaption(QString());
     try {
         tick();
@@ -145,11 +146,11 @@ void ReferenceWeightCheck::tick() {
         endNow(text(kMachineStopped));
         return;
     }
-    if (inFlight_ && t.gantrySequence[1] == 0) {
+    if (inFlight_ && t.gantrySequence[gantry::kStep] == 0) {
         inFlight_ = false;
         place_ = expected_;
     }
-    if (!holds(!(t.transferSequence[0] > 0), Wait::Transfer)) return;
+    if (!holds(!(t.transferSequence[transfer::kStep] > 0), Wait::Transfer)) return;
     runStep(int(s_->autoCheckState[seqcell::kStep]));
 }
 
@@ -299,7 +300,7 @@ void ReferenceWeightCheck::requestZeroStep(float nextStep) {
     lamp(10);
     if (!holds(t.balanceCalibrateRequests[head_] == 0, Wait::Request, head_)) return;
     t.balanceZeroRequests[head_] = kZeroValue;
-    t.balanceZeroRequests[0] = float(head_);
+    t.balanceZeroRequests[balanceRequest::kSend] = float(head_);
     ++zeroTries_;
     next(nextStep);
 }
@@ -348,8 +349,8 @@ void ReferenceWeightCheck::step6() {
     lamp(11);
     if (!holds(t.balanceCalibrateRequests[head_] == 0, Wait::Request, head_)) return;
     t.balanceCalibrateRequests[head_] = kCalibrateValue;
-    t.balanceZeroRequests[0] = float(head_);
-    t.balanceCalibrateRequests[0] = float(head_);
+    t.balanceZeroRequests[balanceRequest::kSend] = float(head_);
+    t.balanceCalibrateRequests[balanceRequest::kCalibrating] = float(head_);
     if (s.manualMode == 1) s.Command1[5].setEnabled(true);
     if (awaitOperator({4})) return;
     s.autoCheckState[seqcell::kSettleStart] = s.clock.secondsSinceMidnight();
@@ -439,7 +440,7 @@ bool ReferenceWeightCheck::settled() const {
 }
 
 bool ReferenceWeightCheck::gantryIdle() {
-    const float step = s_->tables.gantrySequence[1];
+    const float step = s_->tables.gantrySequence[gantry::kStep];
     return holds(step == 0, Wait::Gantry, int(step));
 }
 
@@ -555,14 +556,14 @@ void ReferenceWeightCheck::post(int hand, const QV09A5::Position& from, const QV
     auto& g = s.tables.gantrySequence;
     const auto leg = [&](int cell, const QV09A5::Position& p) {
         g[cell] = float(p.x);
-        g[cell + 1] = float(p.y);
-        g[cell + 2] = float(hand == 1 ? p.z1 : p.z2);
+        g[cell + gantry::kOffsetY] = float(p.y);
+        g[cell + gantry::kOffsetZ] = float(hand == 1 ? p.z1 : p.z2);
     };
     s.tables.targetZMode = 0;
     s.clearGantryTargets();
-    const int first = hand == 1 ? 11 : 21;
+    const int first = hand == 1 ? gantry::kFirstSourceX : gantry::kSecondSourceX;
     leg(first, from);
-    leg(first + 3, to);
+    leg(first + gantry::kDestinationOffset, to);
     from_ = place_;
     expected_ = result;
     inFlight_ = true;

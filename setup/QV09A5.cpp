@@ -7,6 +7,7 @@
 #include "platform/forms/ScreenRegistry.h"
 #include "station/MainScreenPlugins.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 #include "store/Store.h"
 
 #include <cmath>
@@ -133,7 +134,7 @@ void QV09A5::Form_Load() {
     } catch (const std::exception& e) {
         report(QStringLiteral("The balance logs could not be read (%1).").arg(QString::fromLocal8Bit(e.what())));
     }
-    tables.plcWriteMailbox[0] = 1;
+    tables.plcWriteMailbox[plcWord::kCommand] = 1;
     tables.targetZMode = 0;
     repeatTestState[seqcell::kStep] = 0;
     autoCheckState[seqcell::kStep] = 0;
@@ -184,7 +185,7 @@ void QV09A5::setCell(int index, const QString& text) { Label1[index].setCaption(
 QString QV09A5::text(int box) const { return Text1[box].text(); }
 void QV09A5::setText(int box, const QString& t) { Text1[box].setText(t); }
 
-bool QV09A5::runsIdle() const { return !(tables.gantrySequence[1] > 0) && !(tables.transferSequence[0] > 0); }
+bool QV09A5::runsIdle() const { return !(tables.gantrySequence[gantry::kStep] > 0) && !(tables.transferSequence[transfer::kStep] > 0); }
 
 void QV09A5::Timer1_Timer() {
     if (closing_ && !(autoCheckState[seqcell::kStep] > 0)) {
@@ -271,7 +272,7 @@ void QV09A5::Command1_Click(int index) {
         if (h < 1 || h > 4) return;
         if (tables.balanceCalibrateRequests[h] == 0) {
             tables.balanceCalibrateRequests[h] = 0.5f;
-            tables.balanceZeroRequests[0] = float(h);
+            tables.balanceZeroRequests[balanceRequest::kSend] = float(h);
         }
         break;
     }
@@ -281,7 +282,7 @@ void QV09A5::Command1_Click(int index) {
 
 // END and the close box.
 void QV09A5::endScreen() {
-    tables.plcWriteMailbox[0] = 0;
+    tables.plcWriteMailbox[plcWord::kCommand] = 0;
     repeatTestState[seqcell::kStep] = 0;
     const bool checkGoesOn = check_ && autoCheckState[seqcell::kStep] > 0 && check_->stop(*this, CheckStop::End);
     if (!checkGoesOn) autoCheckState[seqcell::kStep] = 0;
@@ -460,24 +461,24 @@ int32_t QV09A5::turntableTarget(int16_t rec) { return toInt32Or(leadingValue(sto
 
 void QV09A5::setFirstHand(int first, const Position& p) {
     tables.gantrySequence[first] = float(p.x);
-    tables.gantrySequence[first + 1] = float(p.y);
-    tables.gantrySequence[first + 2] = float(p.z1);
+    tables.gantrySequence[first + gantry::kOffsetY] = float(p.y);
+    tables.gantrySequence[first + gantry::kOffsetZ] = float(p.z1);
 }
 
 void QV09A5::clearGantryTargets() {
-    for (int c = 11; c <= 16; ++c) tables.gantrySequence[c] = 0;
-    for (int c = 21; c <= 26; ++c) tables.gantrySequence[c] = 0;
+    for (int c = gantry::kFirstSourceX; c <= gantry::kFirstDestinationZ; ++c) tables.gantrySequence[c] = 0;
+    for (int c = gantry::kSecondSourceX; c <= gantry::kSecondDestinationZ; ++c) tables.gantrySequence[c] = 0;
 }
 
 void QV09A5::startGantryRun(float start, float stop) {
-    tables.gantrySequence[4] = stop;
-    tables.gantrySequence[1] = start;
+    tables.gantrySequence[gantry::kEndCode] = stop;
+    tables.gantrySequence[gantry::kStep] = start;
 }
 
 void QV09A5::startTransferRun() {
-    for (int c : {1, 3, 4, 6}) tables.transferSequence[c] = 0;
-    tables.transferSequence[5] = tables.gantrySequence[5];
-    tables.transferSequence[0] = 1;
+    for (int c : {transfer::kSpare, transfer::kTargetY, transfer::kTargetX, transfer::kRetried}) tables.transferSequence[c] = 0;
+    tables.transferSequence[transfer::kHandHeight] = tables.gantrySequence[gantry::kTravelHeight];
+    tables.transferSequence[transfer::kStep] = 1;
 }
 
 void QV09A5::parkRamp() {
@@ -494,7 +495,7 @@ void QV09A5::restoreRamp() {
 }
 
 void QV09A5::putSettingsBack() {
-    tables.plcWriteMailbox[0] = 0;
+    tables.plcWriteMailbox[plcWord::kCommand] = 0;
     restoreRamp();
     tables.targetZMode = 1;
 }

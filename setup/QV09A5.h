@@ -95,7 +95,7 @@ public:
     // The first 6 characters of settings file 55 record rec.
     int32_t turntableTarget(int16_t rec);
     void setFirstHand(int cell, const Position& p);  // cells cell..cell+2 := X, Y, Z1
-    // Gantry cells 11..16 and 21..26 (both hands' from and to positions) := 0.
+    // Both hands' source and destination cells := 0.
     void clearGantryTargets();
     void startGantryRun(float start, float stop);
     void startTransferRun();

@@ -4,6 +4,7 @@
 #include "setup/BalanceLogText.h"
 #include "editing/SetupLog.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 #include "store/Store.h"
 
 #include <cmath>
@@ -308,18 +309,18 @@ void QV09A7::Label1_Click(int index) {
     case 13:
     case 14: zeroBalance(index - 10); break;
     case 16:
-        tables.plcTripleRequests[1] = 2;
-        tables.plcTripleRequests[2] = 2;
-        tables.plcTripleRequests[3] = 0;
+        tables.plcTripleRequests[triple::kFirst] = 2;
+        tables.plcTripleRequests[triple::kFirst + 1] = 2;
+        tables.plcTripleRequests[triple::kFirst + 2] = 0;
         break;
     case 17:
-        tables.plcTripleRequests[4] = 2;
-        tables.plcTripleRequests[5] = 2;
-        tables.plcTripleRequests[6] = 0;
+        tables.plcTripleRequests[triple::kSecond] = 2;
+        tables.plcTripleRequests[triple::kSecond + 1] = 2;
+        tables.plcTripleRequests[triple::kSecond + 2] = 0;
         break;
     case 19:
     case 20:
-        tables.plcWriteMailbox[0] = index == 19 ? 0 : 1;
+        tables.plcWriteMailbox[plcWord::kCommand] = index == 19 ? 0 : 1;
         Label1[19].setBackColor(index == 19 ? testpanel::kLightRed : testpanel::kBlack);
         Label1[20].setBackColor(index == 20 ? testpanel::kLightRed : testpanel::kBlack);
         break;
@@ -350,7 +351,7 @@ void QV09A7::zeroBalance(int b) {
     if (!why.isEmpty()) return notify(say(3363, "%1: balance %2 was not zeroed.").arg(why).arg(b));
     if (tables.balanceZeroRequests[b] != 0) return notify(say(3365, "The zero request of balance %1 is still pending.").arg(b));
     tables.balanceZeroRequests[b] = 0.5f;
-    tables.balanceZeroRequests[0] = float(b);
+    tables.balanceZeroRequests[balanceRequest::kSend] = float(b);
 }
 
 void QV09A7::Label7_Click(int index) {

@@ -4,6 +4,7 @@
 #include "platform/Values.h"
 #include "editing/SetupLog.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 #include "store/PositionHelpers.h"
 #include "store/SettingsRecordMap.h"
 #include "store/Store.h"
@@ -327,7 +328,7 @@ void QV09B::Label4_Click(int index) {
     if (!benchFree(b <= 2 ? 1 : 2)) return;
     if (tables.balanceZeroRequests[b] != 0) return;
     tables.balanceZeroRequests[b] = 0.5f;
-    tables.balanceZeroRequests[0] = float(b);
+    tables.balanceZeroRequests[balanceRequest::kSend] = float(b);
 }
 
 void QV09B::Command1_Click(int index) {

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Values.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 #include "store/SettingsRecordMap.h"
 
 namespace qv {
@@ -214,29 +215,29 @@ void QV09C::Label7_Click(int index) {
 
 void QV09C::Label2_Click(int index) {
     if (index == 0) {
-        tables.fastStirTimer[3] = clock.secondsSinceMidnight();
-        tables.plcWriteMailbox[21] = 1;
+        tables.fastStirTimer[fastStir::kStartedAt] = clock.secondsSinceMidnight();
+        tables.plcWriteMailbox[plcWord::kFastStir] = 1;
         Label2[0].setBackColor(12);
         Label2[1].setBackColor(0);
     } else {
-        tables.plcWriteMailbox[21] = 0;
-        tables.fastStirTimer[3] = 0;
+        tables.plcWriteMailbox[plcWord::kFastStir] = 0;
+        tables.fastStirTimer[fastStir::kStartedAt] = 0;
         Label2[0].setBackColor(0);
         Label2[1].setBackColor(12);
     }
 }
 
 void QV09C::Timer1_Timer() {
-    const float start = tables.fastStirTimer[3];
+    const float start = tables.fastStirTimer[fastStir::kStartedAt];
     if (!(start > 0)) return;
     const float now = clock.secondsSinceMidnight();
     float elapsed = now - start;
     if (elapsed < 0) elapsed = 86400.0f - start + now;
     const float minutes = elapsed / 60.0f;
-    const float duration = tables.fastStirTimer[0];
+    const float duration = tables.fastStirTimer[fastStir::kMinutes];
     if (minutes >= duration) {
-        tables.plcWriteMailbox[21] = 0;
-        tables.fastStirTimer[3] = 0;
+        tables.plcWriteMailbox[plcWord::kFastStir] = 0;
+        tables.fastStirTimer[fastStir::kStartedAt] = 0;
         Label2[2].setCaption(QStringLiteral("-"));
     } else {
         Label2[2].setCaption(QString::fromLatin1(formatPicture(duration - minutes, "##0.00")));

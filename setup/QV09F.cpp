@@ -5,6 +5,7 @@
 #include "setup/BalanceLogText.h"
 #include "editing/SetupLog.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 #include "store/StampHours.h"
 #include "store/Store.h"
 
@@ -90,7 +91,7 @@ void QV09F::Form_Load() {
     sentFor_ = 0;
     Label1_Click(1);
     Label4_Click(0);
-    tables.balanceCalibrateRequests[0] = 0;
+    tables.balanceCalibrateRequests[balanceRequest::kCalibrating] = 0;
     Timer1.setInterval(10);
     pvbvb();
 }
@@ -128,7 +129,7 @@ void QV09F::Label1_Click(int index) {
     for (int d = 1; d <= 6; ++d) Label1[d].setBackColor(8);
     Label1[index].setBackColor(9);
     selectedBalance_ = toInt16Or(valueOf(Label1[index].caption()), 1);
-    tables.balanceZeroRequests[0] = float(selectedBalance_);
+    tables.balanceZeroRequests[balanceRequest::kSend] = float(selectedBalance_);
     try {
         PRINTWSS(logCount(selectedBalance_));
     } catch (const std::exception& e) {
@@ -184,21 +185,21 @@ void QV09F::Command1_Click(int index) {
         if (tables.balanceCalibrateRequests[b] == 0) {
             tables.balanceCalibrateRequests[b] = 4;
             Command1[1].setEnabled(false);
-            tables.balanceCalibrateRequests[0] = float(b);
-            tables.balanceZeroRequests[0] = float(b);
+            tables.balanceCalibrateRequests[balanceRequest::kCalibrating] = float(b);
+            tables.balanceZeroRequests[balanceRequest::kSend] = float(b);
             sentFor_ = 0;
         }
         break;
     case 2:
         if (tables.balanceCalibrateRequests[b] == 0) {
             tables.balanceCalibrateRequests[b] = 0.5f;
-            tables.balanceZeroRequests[0] = float(b);
+            tables.balanceZeroRequests[balanceRequest::kSend] = float(b);
         }
         break;
     case 3:
         if (tables.balanceZeroRequests[b] == 0) {
             tables.balanceZeroRequests[b] = 0.5f;
-            tables.balanceZeroRequests[0] = float(b);
+            tables.balanceZeroRequests[balanceRequest::kSend] = float(b);
         }
         break;
     case 4: save(); break;
@@ -280,7 +281,7 @@ void QV09F::checkEntry(int index, const QString& s) {
 }
 
 int QV09F::calibratingBalance() const {
-    const float c = tables.balanceCalibrateRequests[0];
+    const float c = tables.balanceCalibrateRequests[balanceRequest::kCalibrating];
     return c >= 1 && c <= 6 && c == std::floor(c) ? int(c) : 0;
 }
 
@@ -314,10 +315,10 @@ void QV09F::Timer1_Timer() {
             if (tables.balanceCalibrateRequests[c] == 0) {
                 resetBalanceReadings(tables, c);
                 sentFor_ = c;
-            } else if (tables.balanceZeroRequests[0] == 0) {
+            } else if (tables.balanceZeroRequests[balanceRequest::kSend] == 0) {
                 // Another balance's selection took the controller's cell
                 // before the calibration went out: post it again.
-                tables.balanceZeroRequests[0] = float(c);
+                tables.balanceZeroRequests[balanceRequest::kSend] = float(c);
             }
         } else if (tables.balanceCell(c, balance::kStatus) == balance::kStable &&
                    tables.balanceCell(c, balance::kReading) > kLoggedAbove) {

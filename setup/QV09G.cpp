@@ -4,6 +4,7 @@
 #include "setup/GridGenerator.h"
 #include "editing/SetupLog.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 #include "store/PositionHelpers.h"
 #include "store/SettingsRecordMap.h"
 #include "store/Store.h"
@@ -307,7 +308,7 @@ void QV09G::Form_Unload() {
 
 // Boxes.
 
-bool QV09G::gantryRuns() const { return tables.gantrySequence[1] > 0; }
+bool QV09G::gantryRuns() const { return tables.gantrySequence[gantry::kStep] > 0; }
 
 void QV09G::boxGotFocus(int index) {
     if (testRuns() || gantryRuns()) return;
@@ -471,7 +472,7 @@ void QV09G::Command1_Click(int index) {
 }
 
 void QV09G::saveDistances() {
-    if (gantryRuns() || tables.transferSequence[0] > 0) {
+    if (gantryRuns() || tables.transferSequence[transfer::kStep] > 0) {
         report(QStringLiteral("The gantry distances are not saved while the gantry moves: the running sequence "
                               "would take the new heights half-way. Save again when it has ended."));
         return;
@@ -479,9 +480,9 @@ void QV09G::saveDistances() {
     std::vector<BoxRecord> map;
     for (const Distance& d : kDistances) map.push_back({d.box, d.record});
     if (!saveBoxes(kPositionFile, map)) return;
-    tables.gantrySequence[7] = -float(std::abs(positionValue(2011)));
-    tables.gantrySequence[6] = -float(std::abs(positionValue(2012)));
-    tables.gantrySequence[5] = float(positionValue(2013));
+    tables.gantrySequence[gantry::kApproachY] = -float(std::abs(positionValue(2011)));
+    tables.gantrySequence[gantry::kSecondHandOffsetX] = -float(std::abs(positionValue(2012)));
+    tables.gantrySequence[gantry::kTravelHeight] = float(positionValue(2013));
 }
 
 void QV09G::savePosition() {

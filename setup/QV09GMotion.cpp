@@ -6,6 +6,7 @@
 #include "setup/GridGenerator.h"
 #include "editing/SetupLog.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 #include "store/SettingsRecordMap.h"
 #include "store/Store.h"
 
@@ -48,12 +49,12 @@ void QV09G::flashRefused(int u) {
 
 void QV09G::transferMove(float y, float x, float z) {
     auto& c = tables.transferSequence;
-    c[3] = y;
-    c[4] = x;
-    c[5] = z;
-    c[1] = 0;
-    c[6] = 0;
-    c[0] = 1;  // last: the controller starts on this cell
+    c[transfer::kTargetY] = y;
+    c[transfer::kTargetX] = x;
+    c[transfer::kHandHeight] = z;
+    c[transfer::kSpare] = 0;
+    c[transfer::kRetried] = 0;
+    c[transfer::kStep] = 1;  // last: the controller starts on this cell
 }
 
 void QV09G::sixUnitButton(int index) {
@@ -169,10 +170,10 @@ void QV09G::jog(int sign) {
 
 void QV09G::home(int index) {
     tables.teachMode = 0;
-    const float travel = tables.gantrySequence[5];
+    const float travel = tables.gantrySequence[gantry::kTravelHeight];
     switch (index) {
     case 3:
-        if (tables.transferSequence[0] > 0) return;
+        if (tables.transferSequence[transfer::kStep] > 0) return;
         transferMove(0, 0, travel);
         return;
     case 4:
@@ -213,7 +214,7 @@ void QV09G::pickCoordinate(int index) {
     for (int k = 20; k <= 23; ++k) Label2[k].setBackColor(7);
     Label2[index].setBackColor(14);
     selectedCoordinate = int16_t(index);
-    if (tables.transferSequence[0] > 0 || moveOnPick != 1) return;
+    if (tables.transferSequence[transfer::kStep] > 0 || moveOnPick != 1) return;
     if (index >= 22) {
         const auto v = steps(index);
         if (!v) return;
@@ -277,7 +278,7 @@ void QV09G::loadPickPlace(int index) {
     if (testRuns() || gantryRuns() || selectedPosition < 1 || selectedPosition > 180) return;
     const int p = selectedPosition;
     const int first = index == 15 ? 19 : index == 16 ? 22 : 28;
-    const int cell = index == 15 ? 11 : index == 16 ? 14 : 24;
+    const int cell = index == 15 ? gantry::kFirstSourceX : index == 16 ? gantry::kFirstDestinationX : gantry::kSecondDestinationX;
     const int zField = index == 18 ? settings::kPosZ2 : settings::kPosZ1;
     const double read[3] = {positionValue(settings::positionRecord(p, settings::kPosX)),
                             positionValue(settings::positionRecord(p, settings::kPosY)),
@@ -296,8 +297,8 @@ void QV09G::singleStep(int index) {
     for (const SingleStep& s : kSingleSteps) {
         if (s.label != index) continue;
         tables.targetZMode = 0;
-        tables.gantrySequence[4] = s.stop;
-        tables.gantrySequence[1] = s.start;  // last: the controller starts on this cell
+        tables.gantrySequence[gantry::kEndCode] = s.stop;
+        tables.gantrySequence[gantry::kStep] = s.start;  // last: the controller starts on this cell
         return;
     }
 }
@@ -399,14 +400,14 @@ void QV09G::Label2_Click(int index) {
         Text1[1].setText(numberText(positionValue(settings::positionRecord(1, settings::kPosY)), "####0"));
         break;
     case 34:
-        tables.plcTripleRequests[1] = 3;
-        tables.plcTripleRequests[2] = 1;
-        tables.plcTripleRequests[3] = 0.5f;
+        tables.plcTripleRequests[triple::kFirst] = 3;
+        tables.plcTripleRequests[triple::kFirst + 1] = 1;
+        tables.plcTripleRequests[triple::kFirst + 2] = 0.5f;
         break;
     case 35:
-        tables.plcTripleRequests[4] = 3;
-        tables.plcTripleRequests[5] = 1;
-        tables.plcTripleRequests[6] = 0.5f;
+        tables.plcTripleRequests[triple::kSecond] = 3;
+        tables.plcTripleRequests[triple::kSecond + 1] = 1;
+        tables.plcTripleRequests[triple::kSecond + 2] = 0.5f;
         break;
     case 43:
     case 44:

@@ -5,6 +5,7 @@
 #include "setup/BalanceLogText.h"
 #include "setup/QV09A5.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 
 #include <cmath>
 
@@ -20,7 +21,7 @@ bool RepeatDispense::waited() const {
     return std::fabs(s_.clock.secondsSinceMidnight() - s_.repeatTestState[seqcell::kStepTime]) > kStepWait;
 }
 
-bool RepeatDispense::gantryIdle() const { return s_.tables.gantrySequence[1] == 0; }
+bool RepeatDispense::gantryIdle() const { return s_.tables.gantrySequence[gantry::kStep] == 0; }
 
 bool RepeatDispense::balanceStable(int head) const {
     return s_.tables.balanceCell(head, balance::kStatus) != balance::kUnstable;
@@ -42,10 +43,10 @@ void RepeatDispense::next(float step, bool stamp) {
 void RepeatDispense::AA11() {
     auto& st = s_.repeatTestState;
     s_.Label2[1].setCaption(shown(st[seqcell::kStep], "#0"));
-    s_.Label2[15].setCaption(shown(s_.tables.gantrySequence[1], "#0"));
+    s_.Label2[15].setCaption(shown(s_.tables.gantrySequence[gantry::kStep], "#0"));
     s_.autoCheckState[seqcell::kStep] = 0;
     waiting_.clear();
-    if (s_.tables.transferSequence[0] > 0) {
+    if (s_.tables.transferSequence[transfer::kStep] > 0) {
         wait(QStringLiteral("the transfer run to end"));
         return;
     }
@@ -55,16 +56,16 @@ void RepeatDispense::AA11() {
     case 1: step1(); break;
     case 2: step2(); break;
     case 333:
-        if (!gantryIdle()) return wait(QStringLiteral("gantry run step %1").arg(int(s_.tables.gantrySequence[1])));
+        if (!gantryIdle()) return wait(QStringLiteral("gantry run step %1").arg(int(s_.tables.gantrySequence[gantry::kStep])));
         step333();
         break;
     case 3:
-        if (!gantryIdle()) return wait(QStringLiteral("gantry run step %1").arg(int(s_.tables.gantrySequence[1])));
+        if (!gantryIdle()) return wait(QStringLiteral("gantry run step %1").arg(int(s_.tables.gantrySequence[gantry::kStep])));
         step3();
         break;
     case 4: step4(); break;
     case 5:
-        if (!gantryIdle()) return wait(QStringLiteral("gantry run step %1").arg(int(s_.tables.gantrySequence[1])));
+        if (!gantryIdle()) return wait(QStringLiteral("gantry run step %1").arg(int(s_.tables.gantrySequence[gantry::kStep])));
         s_.startTransferRun();
         next(6);
         break;
@@ -120,11 +121,11 @@ void RepeatDispense::step2() {
     const int head = int(st[seqcell::kHead]);
     if (head == 1 && st[seqcell::kCycle] == 0) {
         s_.clearGantryTargets();
-        s_.setFirstHand(11, s_.position(bottle_));
+        s_.setFirstHand(gantry::kFirstSourceX, s_.position(bottle_));
     } else {
-        for (int k = 0; k < 3; ++k) g[11 + k] = g[14 + k];
+        for (int k = 0; k < 3; ++k) g[gantry::kFirstSourceX + k] = g[gantry::kFirstDestinationX + k];
     }
-    s_.setFirstHand(14, s_.position(180 + head));
+    s_.setFirstHand(gantry::kFirstDestinationX, s_.position(180 + head));
     s_.startGantryRun(5, 21);
     next(333);
 }
@@ -163,8 +164,8 @@ void RepeatDispense::step3() {
 
 void RepeatDispense::step4() {
     auto& g = s_.tables.gantrySequence;
-    for (int k = 0; k < 3; ++k) g[11 + k] = g[14 + k];
-    s_.setFirstHand(14, s_.position(bottle_));
+    for (int k = 0; k < 3; ++k) g[gantry::kFirstSourceX + k] = g[gantry::kFirstDestinationX + k];
+    s_.setFirstHand(gantry::kFirstDestinationX, s_.position(bottle_));
     s_.startGantryRun(5, 31);
     next(5);
 }

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Values.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 
 #include <cmath>
 
@@ -96,7 +97,7 @@ void QV09G::startZCycleOrStop() {
 void QV09G::zCycleStep() {
     for (int u = 3; u <= 6; ++u)
         if (!unitIdle(u)) return;
-    if (tables.transferSequence[0] > 0 || tables.handsState > 0) return;
+    if (tables.transferSequence[transfer::kStep] > 0 || tables.handsState > 0) return;
     float& step = testState[kStep];
     auto both = [this](int32_t v) {
         move(unit::kZ, v);
@@ -173,14 +174,14 @@ void QV09G::runInStep() {
         if (!unitIdle(u)) return;
     const int step = int(testState[kStep]);
     Label2[46].setCaption(numberText(double(step), "##0"));
-    if (tables.transferSequence[0] > 0) return;
+    if (tables.transferSequence[transfer::kStep] > 0) return;
     if (tables.handsMode == 0 && ((step >= 2 && step <= 6) || step >= 10) && unitCell(unit::kZ, unit::kPlcState) != 2) {
         auto& c = tables.transferSequence;  // raise the hand to the travel height and end there
-        c[7] = 10;
-        c[5] = tables.gantrySequence[5];
-        c[1] = 0;
-        c[6] = 0;
-        c[0] = 1;
+        c[transfer::kRequest] = 10;
+        c[transfer::kHandHeight] = tables.gantrySequence[gantry::kTravelHeight];
+        c[transfer::kSpare] = 0;
+        c[transfer::kRetried] = 0;
+        c[transfer::kStep] = 1;
         return;
     }
     while (runInAction()) {
@@ -192,7 +193,7 @@ bool QV09G::runInAction() {
     const bool gantryIdle = unitIdle(unit::kY) && unitIdle(unit::kX);
     const bool handsFree = tables.handsState <= 0;
     const float maxY = unitCell(unit::kY, unit::kMaxTravel), maxX = unitCell(unit::kX, unit::kMaxTravel);
-    const float travel = tables.gantrySequence[5];
+    const float travel = tables.gantrySequence[gantry::kTravelHeight];
     // The step after the Z check (or after a left-out Z stroke).
     auto afterZ = [this] {
         float next = 10;

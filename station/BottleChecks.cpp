@@ -126,7 +126,7 @@ void BottleChecks::k100d100(int16_t c, int16_t bottle) {
     if (t_.lowContentLimit < 1) return;
     if (!validChannel(c, "the low-content check")) return;
     const double shown = leadingValue(view_.readingCaption(c).toLatin1());
-    const float d = float(shown) - state_.supervisorState[10];
+    const float d = float(shown) - state_.supervisorState[sup::kEmptyBottleWeight];
     if (!std::isfinite(d)) return;
     if (d < float(t_.lowContentLimit)) {
         int16_t found = 0;
@@ -196,7 +196,7 @@ void BottleChecks::twbttwbt(int16_t c) {
     const float w = t_.balanceCell(c, balance::kReading);
     if (!std::isfinite(w) || !(w > kWeighInFloor)) return;
     state_.channelWeights[c] = w - kWeighInAllowance;
-    state_.channelWeights[c + 4] = 0;
+    state_.channelWeights[c + chWeight::kDispensed] = 0;
 
     const int16_t bottle = state_.channelBottle[c];
     if (bottle < 1) return;
@@ -226,7 +226,7 @@ void BottleChecks::detectRefill(int16_t bottle, float reading) {
                              << stored.toByteArray() << ", no weigh-back known, no refill check";
         return;
     }
-    const float net = reading - state_.supervisorState[10];
+    const float net = reading - state_.supervisorState[sup::kEmptyBottleWeight];
     const float gain = float(double(net) - double(previous));
     if (!std::isfinite(gain) || !(gain > kRefillGain)) return;
 

@@ -4,6 +4,7 @@
 #include "platform/Values.h"
 #include "station/StationState.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 #include "store/PositionHelpers.h"
 
 #include <cmath>
@@ -126,7 +127,7 @@ std::vector<int> BottleChoice::slotOrder(int station) const {
         const int slot = withinStation + offset;
         if (s_.queueSlotPosition[slot] > 0) order.push_back(slot);
     };
-    if (s_.queueOrder[0] == 1) {
+    if (s_.queueOrder[queueOrderCell::kMode] == 1) {
         for (int k = 1; k <= StationState::kSlotsPerStation; ++k) {
             const int16_t v = s_.queueOrder[k + offset];
             if (v != 0) add(v);
@@ -181,7 +182,7 @@ BottleChoice::Take BottleChoice::slotScan(int ch, bool kindFilter, int16_t (&cop
             const int16_t w = entry >= 1 && entry <= 10 ? t_.waterBottleGroups[(station - 1) * 10 + entry] : int16_t(0);
             bool present = false;
             for (int c = 1; c <= 4; ++c) {
-                if (s_.queueOrder[0] == 1) {
+                if (s_.queueOrder[queueOrderCell::kMode] == 1) {
                     present = present || (w > 0 && copy[c] == w);
                 } else if (copy[c] > 0) {
                     int16_t found = 0;
@@ -207,14 +208,14 @@ BottleChoice::Take BottleChoice::slotScan(int ch, bool kindFilter, int16_t (&cop
 
 void BottleChoice::dropIdleStations(int16_t& c, int16_t& b) const {
     if (c == 0) return;
-    const bool runs = s_.stationRunState[rowBase(stationOf(c), StationState::kRunBlockLength) + 1] != 0;
+    const bool runs = s_.stationRunState[rowBase(stationOf(c), StationState::kRunBlockLength) + runBlock::kState] != 0;
     const bool on = s_.channelEnableFlags.size() >= c && s_.channelEnableFlags.at(c - 1) == '1';
     if (!runs || !on) c = b = 0;
 }
 
 void BottleChoice::WPWPWP(int16_t& c1, int16_t& c2, int16_t& b1, int16_t& b2) {
     c1 = c2 = b1 = b2 = 0;
-    if (s_.stationRunState[1] == 0 && s_.stationRunState[21] == 0) return;
+    if (s_.stationRunState[runBlock::kStation1State] == 0 && s_.stationRunState[runBlock::kStation2State] == 0) return;
 
     int16_t copy[5] = {0, 0, 0, 0, 0};
     int counted = 0;
@@ -301,8 +302,8 @@ void BottleChoice::TOEEEE(int16_t& c1, int16_t& c2, int16_t& b1, int16_t& b2) {
 
 bool BottleChoice::getputww(int16_t mode, int16_t c1, int16_t c2, int16_t b1, int16_t b2) {
     auto& g = t_.gantrySequence;
-    for (int k = 10; k <= 17; ++k) g[k] = 0;
-    for (int k = 20; k <= 27; ++k) g[k] = 0;
+    for (int k = gantry::kFirstPlace; k <= gantry::kFirstOrigin; ++k) g[k] = 0;
+    for (int k = gantry::kSecondPlace; k <= gantry::kSecondOrigin; ++k) g[k] = 0;
     bool loaded = false;
     auto load = [&](int base, int hand, int16_t ch, int16_t b) {
         if (ch <= 0) return;
@@ -320,18 +321,18 @@ bool BottleChoice::getputww(int16_t mode, int16_t c1, int16_t c2, int16_t b1, in
             const float v = hand == 1 ? float(t_.positionZ1[p]) : float(t_.positionZ2[p]);
             return v <= 0 ? 1.0f : v;
         };
-        g[base] = float(to);        // 10 / 20: where the bottle goes
-        g[base + 7] = float(from);  // 17 / 27: where it comes from
-        g[base + 1] = float(t_.positionX[from]);
-        g[base + 2] = float(t_.positionY[from]);
-        g[base + 3] = z(from);
-        g[base + 4] = float(t_.positionX[to]);
-        g[base + 5] = float(t_.positionY[to]);
-        g[base + 6] = z(to);
+        g[base + gantry::kPlace] = float(to);
+        g[base + gantry::kOrigin] = float(from);
+        g[base + gantry::kSourceX] = float(t_.positionX[from]);
+        g[base + gantry::kSourceY] = float(t_.positionY[from]);
+        g[base + gantry::kSourceZ] = z(from);
+        g[base + gantry::kDestinationX] = float(t_.positionX[to]);
+        g[base + gantry::kDestinationY] = float(t_.positionY[to]);
+        g[base + gantry::kDestinationZ] = z(to);
         loaded = true;
     };
-    load(10, 1, c1, b1);
-    load(20, 2, c2, b2);
+    load(gantry::kFirstHand, 1, c1, b1);
+    load(gantry::kSecondHand, 2, c2, b2);
     return loaded;
 }
 
@@ -391,7 +392,7 @@ void BottleChoice::pbterr(int16_t ch, int16_t bottle, int16_t& result) {
     }
     float reading = 0;
     const bool shown = shownReading(ch, reading);
-    if (!shown || reading < s_.supervisorState[10]) {
+    if (!shown || reading < s_.supervisorState[sup::kEmptyBottleWeight]) {
         if (s_.arrivalRetries[ch] < kRetries) {
             s_.arrivalRetries[ch] = int16_t(s_.arrivalRetries[ch] + 1);
             result = kNotYet;
@@ -399,8 +400,8 @@ void BottleChoice::pbterr(int16_t ch, int16_t bottle, int16_t& result) {
         }
         s_.channelBlockedBottle[ch] = bottle;
         calls_.list(0, bottle);
-        t_.alarmRequest[0] = 1;
-        t_.alarmRequest[1] = 7;
+        t_.alarmRequest[prompt::kState] = 1;
+        t_.alarmRequest[prompt::kCode] = 7;
         s_.unseenBottle[ch] = bottle;
         qCWarning(lcStation) << "bottle supervisor: bottle" << bottle << "did not show on head" << kHeadBase + ch
                              << "; blocked and listed";

@@ -7,6 +7,7 @@
 #include "store/MachineTables.h"
 #include "store/SettingsDatabase.h"
 #include "store/SettingsRecordMap.h"
+#include "store/SequenceCells.h"
 
 #include <cmath>
 #include <exception>
@@ -37,7 +38,8 @@ void BottleSupervisor::dctoBBTT(int16_t) {
     try {
         step();
     } catch (const std::exception& e) {
-        qCWarning(lcStation) << "bottle supervisor: step in state" << s_.supervisorState[1] << "failed:" << e.what();
+        qCWarning(lcStation) << "bottle supervisor: step in state" << s_.supervisorState[sup::kState]
+                             << "failed:" << e.what();
     }
 }
 
@@ -53,51 +55,51 @@ bool BottleSupervisor::reading(int ch, float& v) const {
 }
 
 void BottleSupervisor::postZero(int ch) {
-    if (t_.stationZeroRequests[ch + 4] == 0) t_.stationZeroRequests[ch] = 0.5f;
+    if (t_.stationZeroRequests[ch + stationZero::kSentAt] == 0) t_.stationZeroRequests[ch] = 0.5f;
 }
 
 QString BottleSupervisor::zeroBanner() { return view_.message(supervisorText::kZeroPrompt); }
 
 void BottleSupervisor::step() {
     auto& sv = s_.supervisorState;
-    if (sv[1] == 0) return;
+    if (sv[sup::kState] == supState::kOff) return;
     if (t_.machineStopped > 0) {
-        t_.gantrySequence[1] = 0;
-        t_.gantrySequence[10] = 0;
-        t_.gantrySequence[20] = 0;
-        sv[17] = 0;
-        sv[18] = 0;
-        sv[1] = 2;
+        t_.gantrySequence[gantry::kStep] = 0;
+        t_.gantrySequence[gantry::kFirstPlace] = 0;
+        t_.gantrySequence[gantry::kSecondPlace] = 0;
+        sv[sup::kHand1ExchangeHead] = 0;
+        sv[sup::kHand2ExchangeHead] = 0;
+        sv[sup::kState] = supState::kHeadChecks;
         return;
     }
     const float t = clock_.secondsSinceMidnight();
-    elapsed_ = elapsedSince(sv[2], t);
+    elapsed_ = elapsedSince(sv[sup::kStepTime], t);
     if (s_.sideSupervisionOff[1] > 0 && s_.sideSupervisionOff[2] > 0) return;
 
-    view_.setLabel1(40, shown(sv[1], "#0"));
-    view_.setLabel1(37, shown(t_.gantrySequence[1], "#0"));
-    view_.setLabel1(38, shown(t_.transferSequence[0], "#0"));
+    view_.setLabel1(40, shown(sv[sup::kState], "#0"));
+    view_.setLabel1(37, shown(t_.gantrySequence[gantry::kStep], "#0"));
+    view_.setLabel1(38, shown(t_.transferSequence[transfer::kStep], "#0"));
     view_.setLabel19(9, shown(double(s_.gantryRehomeLimit) - t_.unit3MoveCount, "###0"));
     view_.setLabel4(1, shown(100.0 - t_.unit5MoveCount, "###0"));
 
     const float plc1 = t_.unitCell(1, unit::kPlcState);
-    if (sv[4] == 1 || t_.alarmRequest[1] > 0 || t_.transferSequence[0] > 0 || t_.handsState > 0 ||
-        t_.gantrySequence[1] > 0 || t_.swapSequence[1] > 0 || !(plc1 >= 0 && plc1 <= 5))
+    if (sv[sup::kPause] == 1 || t_.alarmRequest[prompt::kCode] > 0 || t_.transferSequence[transfer::kStep] > 0 || t_.handsState > 0 ||
+        t_.gantrySequence[gantry::kStep] > 0 || t_.swapSequence[bottleSwap::kStep] > 0 || !(plc1 >= 0 && plc1 <= 5))
         return;
     t_.targetZMode = 1;
     stuckCheck(t);
 
     const bool due = elapsed_ > kStepSeconds;
-    if (sv[1] == 1) {
+    if (sv[sup::kState] == supState::kZeroCheck) {
         state1(t);
         return;
     }
-    if (sv[1] == 2 && due && !state2(t)) return;
-    if (sv[1] == 3 && due && !state3(t)) return;
-    if (sv[1] == 4 && due && !state4(t)) return;
-    if (sv[1] == 5 && due && !state5(t)) return;
-    if (sv[1] == 6 && due && !state6(t)) return;
-    if (sv[1] == 8 && due) state8(t);
+    if (sv[sup::kState] == supState::kHeadChecks && due && !state2(t)) return;
+    if (sv[sup::kState] == supState::kBring && due && !state3(t)) return;
+    if (sv[sup::kState] == supState::kArrival && due && !state4(t)) return;
+    if (sv[sup::kState] == supState::kTakeBack && due && !state5(t)) return;
+    if (sv[sup::kState] == supState::kExchangeArrival && due && !state6(t)) return;
+    if (sv[sup::kState] == supState::kPark && due) state8(t);
 }
 
 void BottleSupervisor::stuckCheck(float t) {
@@ -105,7 +107,8 @@ void BottleSupervisor::stuckCheck(float t) {
     if (limit < 8 || limit > 16) limit = 12;
     for (int ch = 1; ch <= 4; ++ch) {
         const int16_t v = choice.boxNumber(ch - 1);
-        if (!(s_.channelTimes[ch] > 0 && t_.channelUseFlags[ch] == 0 && v > 0 && s_.channelTimes[ch + 4] == 0))
+        if (!(s_.channelTimes[ch] > 0 && t_.channelUseFlags[ch] == 0 && v > 0 &&
+              s_.channelTimes[ch + chTime::kStableTicks] == 0))
             continue;
         if (choice.channelBusy(ch) || !choice.validBottle(v)) continue;
         // The wrap rule: a bottle set on at 23:59:58 is not stuck at 00:00:01.
@@ -126,7 +129,9 @@ void BottleSupervisor::stuckCheck(float t) {
 void BottleSupervisor::state1(float t) {
     view_.setFormColour(0);
     for (int ch = 1; ch <= 4; ++ch) {
-        if (s_.zeroCheck[ch + 4] != 0 || t_.balanceCell(ch, balance::kStatus) == balance::kUnstable) continue;
+        if (s_.zeroCheck[ch + zeroAccept::kAccepted] != 0 ||
+            t_.balanceCell(ch, balance::kStatus) == balance::kUnstable)
+            continue;
         float v = 0;
         if (!reading(ch, v)) {
             qCWarning(lcStation) << "bottle supervisor: balance" << ch << "reads no number; its zero is not judged";
@@ -135,28 +140,28 @@ void BottleSupervisor::state1(float t) {
         if (enabled(ch) && v != 0) {
             postZero(ch);
         } else {
-            s_.zeroCheck[ch + 4] = 1;
+            s_.zeroCheck[ch + zeroAccept::kAccepted] = 1;
             s_.zeroCheck[ch] = v;
         }
     }
-    s_.supervisorState[2] = t;
-    s_.supervisorState[1] = 2;
+    s_.supervisorState[sup::kStepTime] = t;
+    s_.supervisorState[sup::kState] = supState::kHeadChecks;
 }
 
 bool BottleSupervisor::state2(float t) {
     auto& z = s_.zeroPromptState;
-    switch (z[0]) {
-    case 0:
+    switch (z[zeroPrompt::kPhase]) {
+    case zeroPrompt::kNotShown:
         view_.setFormColour(9);
         view_.showBanner(9, zeroBanner() + QStringLiteral("?"));
-        z[0] = 1;
+        z[zeroPrompt::kPhase] = zeroPrompt::kShown;
         return false;
-    case 1: return false;
-    case 2:
+    case zeroPrompt::kShown: return false;
+    case zeroPrompt::kAcknowledged:
         view_.hideBanner();
-        z[0] = 3;
+        z[zeroPrompt::kPhase] = zeroPrompt::kZeroing;
         [[fallthrough]];
-    case 3:
+    case zeroPrompt::kZeroing:
         view_.setFormColour(12);
         for (int ch = 1; ch <= 4; ++ch) {
             if (!enabled(ch) || z[ch] != 0) continue;
@@ -167,7 +172,7 @@ bool BottleSupervisor::state2(float t) {
             else if (ok)
                 z[ch] = 1;
         }
-        z[0] = 4;
+        z[zeroPrompt::kPhase] = zeroPrompt::kDone;
         return false;
     default: break;
     }
@@ -176,7 +181,7 @@ bool BottleSupervisor::state2(float t) {
     // its own head, not the first one still waiting for its zero.
     bool waiting = false;
     for (int ch = 1; ch <= 4; ++ch) {
-        if (s_.zeroCheck[ch + 4] != 0) continue;
+        if (s_.zeroCheck[ch + zeroAccept::kAccepted] != 0) continue;
         waiting = true;
         s_.zeroFailures[ch] = int16_t(s_.zeroFailures[ch] + 1);
         if (s_.zeroFailures[ch] <= kZeroFailureLimit) continue;
@@ -186,14 +191,14 @@ bool BottleSupervisor::state2(float t) {
         view_.setLabel19Colour(ch - 1, 5);
         view_.setLabel19(ch - 1, QStringLiteral("OFF"));
         view_.setBoxText(ch - 1, QStringLiteral("---"));
-        t_.alarmRequest[0] = 1;
-        t_.alarmRequest[1] = 8;
+        t_.alarmRequest[prompt::kState] = 1;
+        t_.alarmRequest[prompt::kCode] = 8;
         const float pattern[] = {6, 2, 1, 6, 2, 1};
         for (int i = 0; i < 6; ++i) t_.plcTripleRequests[1 + i] = pattern[i];
         s_.zeroFailures[ch] = 0;
     }
     if (waiting) {
-        s_.supervisorState[1] = 1;
+        s_.supervisorState[sup::kState] = supState::kZeroCheck;
         return false;
     }
 
@@ -201,7 +206,7 @@ bool BottleSupervisor::state2(float t) {
         if (!enabled(ch) || !sideSupervised(ch) || choice.boxNumber(ch - 1) != 0 || s_.channelBottle[ch] != 0) continue;
         if (choice.channelBusy(ch)) continue;
         s_.channelTimes[ch] = 0;
-        s_.channelTimes[ch + 4] = 0;
+        s_.channelTimes[ch + chTime::kStableTicks] = 0;
         s_.channelExtraFlushBottle[ch] = 0;
         t_.channelUseFlags[ch] = 0;
         t_.channelUseFlags[ch + 4] = 0;
@@ -223,17 +228,17 @@ bool BottleSupervisor::state2(float t) {
 
     const float p = t_.unitCell(unit::kZ, unit::kPlcState);
     if (!(p >= 0 && p <= 5)) {
-        s_.supervisorState[2] = t;
+        s_.supervisorState[sup::kStepTime] = t;
         return false;
     }
     int h = int(roundHalfEven(p));
     if (t_.handsMode > 0) h = p == 0 ? 2 : 0;
     if (t_.unitCell(unit::kZ, unit::kState) == 0 && t_.unitCell(unit::kZ, unit::kBusy) == 0 && h != 2) {
         auto& x = t_.transferSequence;
-        x[7] = 10;
-        x[1] = 0;
-        x[6] = 0;
-        x[0] = 1;
+        x[transfer::kRequest] = 10;
+        x[transfer::kSpare] = 0;
+        x[transfer::kRetried] = 0;
+        x[transfer::kStep] = 1;
         ++s_.handCheckCount;
         view_.setLabel4(7, shown(double(s_.handCheckCount), "###0"));
         return false;
@@ -246,16 +251,16 @@ bool BottleSupervisor::state2(float t) {
         if (choice.shownReading(ch, v) && v >= kStrayWeightGrams && s_.channelBottle[ch] == 0) stray = ch;
     }
     if (stray > 0) {
-        s_.zeroPromptState[5] = 1;
+        s_.zeroPromptState[zeroPrompt::kStrayBanner] = 1;
         view_.showBanner(12, zeroBanner() + QStringLiteral("-") + shown(double(stray), "0"));
-    } else if (s_.zeroPromptState[5] == 1) {
+    } else if (s_.zeroPromptState[zeroPrompt::kStrayBanner] == 1) {
         view_.hideBanner();
-        s_.zeroPromptState[5] = 0;
+        s_.zeroPromptState[zeroPrompt::kStrayBanner] = 0;
     }
 
     headStop.swap99();
-    s_.gantryParkFlags[0] = 0;
-    s_.supervisorState[1] = 3;
+    s_.gantryParkFlags[gantryPark::kGantryRun] = 0;
+    s_.supervisorState[sup::kState] = supState::kBring;
     return true;
 }
 
@@ -267,15 +272,15 @@ bool BottleSupervisor::state3(float t) {
     auto& sv = s_.supervisorState;
     auto& g = t_.gantrySequence;
     t_.slowHandMove = 0;
-    for (int k = 11; k <= 16; ++k) g[k] = 0;
-    for (int k = 21; k <= 26; ++k) g[k] = 0;
+    for (int k = gantry::kFirstSourceX; k <= gantry::kFirstDestinationZ; ++k) g[k] = 0;
+    for (int k = gantry::kSecondSourceX; k <= gantry::kSecondDestinationZ; ++k) g[k] = 0;
     // A block on a station without supervision cannot be served; it does not
     // hold the other station's bring.
     for (int ch = 1; ch <= 4; ++ch) {
         if (s_.channelBlockedBottle[ch] > 0 && sideSupervised(ch)) {
-            sv[5] = sv[6] = 0;
+            sv[sup::kHand1Channel] = sv[sup::kHand2Channel] = 0;
             s_.bottleBroughtFlag = 1;
-            sv[1] = 5;
+            sv[sup::kState] = supState::kTakeBack;
             return false;
         }
     }
@@ -283,33 +288,33 @@ bool BottleSupervisor::state3(float t) {
     choice.WPWPWP(c1, c2, b1, b2);
     dropUnsupervised(c1, b1);
     dropUnsupervised(c2, b2);
-    for (int k = 5; k <= 8; ++k) sv[k] = 0;
+    for (int k = sup::kHand1Channel; k <= sup::kHand2Bottle; ++k) sv[k] = 0;
     s_.bottleBroughtFlag = 0;
-    g[10] = g[20] = g[17] = g[27] = 0;
+    g[gantry::kFirstPlace] = g[gantry::kSecondPlace] = g[gantry::kFirstOrigin] = g[gantry::kSecondOrigin] = 0;
     if (c1 > 0 && choice.channelBusy(c1)) c1 = b1 = 0;
     if (c2 > 0 && choice.channelBusy(c2)) c2 = b2 = 0;
     if (c1 > 0 || c2 > 0) {
         view_.setCommand2Enabled(7, false);
         if (t_.optionString == kSingleBottleMachine) c2 = b2 = 0;
         if (choice.getputww(1, c1, c2, b1, b2)) {
-            if (g[10] <= 0) c1 = b1 = 0;
-            if (g[20] <= 0) c2 = b2 = 0;
+            if (g[gantry::kFirstPlace] <= 0) c1 = b1 = 0;
+            if (g[gantry::kSecondPlace] <= 0) c2 = b2 = 0;
             s_.arrivalWaitStart = 0;
             s_.bottleBroughtFlag = 1;
-            sv[5] = c1;
-            sv[6] = c2;
-            sv[7] = b1;
-            sv[8] = b2;
-            g[4] = 31;
-            g[1] = 5;
-            s_.gantryParkFlags[0] = 1;
-            sv[2] = t;
-            sv[1] = 4;
+            sv[sup::kHand1Channel] = c1;
+            sv[sup::kHand2Channel] = c2;
+            sv[sup::kHand1Bottle] = b1;
+            sv[sup::kHand2Bottle] = b2;
+            g[gantry::kEndCode] = 31;
+            g[gantry::kStep] = 5;
+            s_.gantryParkFlags[gantryPark::kGantryRun] = 1;
+            sv[sup::kStepTime] = t;
+            sv[sup::kState] = supState::kArrival;
             return false;
         }
     }
-    sv[5] = sv[6] = 0;
-    sv[1] = 5;
+    sv[sup::kHand1Channel] = sv[sup::kHand2Channel] = 0;
+    sv[sup::kState] = supState::kTakeBack;
     return true;
 }
 
@@ -320,10 +325,10 @@ void BottleSupervisor::recordArrival(int ch, int16_t bottle, float t, bool useFl
         t_.channelUseFlags[ch + 4] = 0;
     }
     s_.channelTimes[ch] = t;
-    s_.channelTimes[ch + 4] = 0;
+    s_.channelTimes[ch + chTime::kStableTicks] = 0;
     s_.channelExtraFlushBottle[ch] = 0;
     s_.channelWeights[ch] = -99;
-    s_.channelWeights[ch + 4] = 0;
+    s_.channelWeights[ch + chWeight::kDispensed] = 0;
     s_.unseenBottle[ch] = 0;
     s_.unseenBottleHand[ch] = 0;
     if (calls_.k100d100) calls_.k100d100(int16_t(ch), bottle);
@@ -333,26 +338,26 @@ bool BottleSupervisor::state4(float t) {
     auto& sv = s_.supervisorState;
     auto& g = t_.gantrySequence;
     for (int hand : {1, 2}) {
-        const int cell = hand == 1 ? 10 : 20;
+        const int cell = hand == 1 ? gantry::kFirstPlace : gantry::kSecondPlace;
         if (g[cell] <= 0) continue;
         const int ch = int(roundHalfEven(g[cell])) - kHead;
         if (ch < 1 || ch > 4) {
             qCWarning(lcStation) << "bottle supervisor: hand" << hand << "brought to position" << g[cell]
                                  << ", which is no head; ignored";
             g[cell] = 0;
-            sv[hand == 1 ? 5 : 6] = 0;
+            sv[hand == 1 ? sup::kHand1Channel : sup::kHand2Channel] = 0;
             continue;
         }
         float v = 0;
-        if (!choice.shownReading(ch, v) || !(v > sv[10])) continue;
+        if (!choice.shownReading(ch, v) || !(v > sv[sup::kEmptyBottleWeight])) continue;
         recordArrival(ch, toInt16Or(g[cell + 7], 0), t, true);
         g[cell] = 0;
-        sv[hand == 1 ? 5 : 6] = 0;
+        sv[hand == 1 ? sup::kHand1Channel : sup::kHand2Channel] = 0;
         s_.bottleBroughtFlag = 1;
     }
-    if (g[10] <= 0 && g[20] <= 0) {
+    if (g[gantry::kFirstPlace] <= 0 && g[gantry::kSecondPlace] <= 0) {
         s_.arrivalWaitStart = 0;
-        sv[1] = 5;
+        sv[sup::kState] = supState::kTakeBack;
         return true;
     }
     if (s_.arrivalWaitStart == 0) {
@@ -361,24 +366,24 @@ bool BottleSupervisor::state4(float t) {
     }
     if (elapsedSince(s_.arrivalWaitStart, t) < kArrivalWaitSeconds) return false;
     s_.arrivalWaitStart = 0;
-    sv[1] = 5;
+    sv[sup::kState] = supState::kTakeBack;
     return false;
 }
 
 void BottleSupervisor::recordEmpty(int ch) {
     choice.showOnHead(ch, 0);
     s_.channelTimes[ch] = 0;
-    s_.channelTimes[ch + 4] = 0;
+    s_.channelTimes[ch + chTime::kStableTicks] = 0;
     s_.channelWeights[ch] = -99;
-    s_.channelWeights[ch + 4] = 0;
+    s_.channelWeights[ch + chWeight::kDispensed] = 0;
     s_.channelExtraFlushBottle[ch] = 0;
 }
 
 void BottleSupervisor::writeWeighBack(int ch, int16_t bottle) {
-    const float empty = s_.supervisorState[10];
+    const float empty = s_.supervisorState[sup::kEmptyBottleWeight];
     float d = 0;
     if (s_.channelWeights[ch] > 0) {
-        d = s_.channelWeights[ch] - s_.channelWeights[ch + 4] - empty;
+        d = s_.channelWeights[ch] - s_.channelWeights[ch + chWeight::kDispensed] - empty;
     } else {
         // Never weighed in: the content is what the head holds now.
         float v = 0;
@@ -439,10 +444,11 @@ bool BottleSupervisor::state5(float t) {
     auto& g = t_.gantrySequence;
     s_.arrivalWaitStart = 0;
     for (int hand : {1, 2}) {
-        const int chCell = hand == 1 ? 5 : 6;
+        const int chCell = hand == 1 ? sup::kHand1Channel : sup::kHand2Channel;
+        const int bottleCell = hand == 1 ? sup::kHand1Bottle : sup::kHand2Bottle;
         if (sv[chCell] <= 0) continue;
         const int16_t ch = toInt16Or(sv[chCell], 0);
-        const int16_t bottle = toInt16Or(sv[chCell + 2], 0);
+        const int16_t bottle = toInt16Or(sv[bottleCell], 0);
         int16_t result = BottleChoice::kDone;
         choice.pbterr(ch, bottle, result);
         if (result == BottleChoice::kNotYet) return false;
@@ -450,9 +456,11 @@ bool BottleSupervisor::state5(float t) {
         s_.bottleBroughtFlag = 1;
         sv[chCell] = 0;  // done with it: not looked at again while the other hand retries
     }
-    for (int k = 11; k <= 16; ++k) g[k] = 0;
-    for (int k = 21; k <= 26; ++k) g[k] = 0;
-    for (int k : {5, 6, 7, 8, 17, 18}) sv[k] = 0;
+    for (int k = gantry::kFirstSourceX; k <= gantry::kFirstDestinationZ; ++k) g[k] = 0;
+    for (int k = gantry::kSecondSourceX; k <= gantry::kSecondDestinationZ; ++k) g[k] = 0;
+    for (int k : {sup::kHand1Channel, sup::kHand2Channel, sup::kHand1Bottle, sup::kHand2Bottle, sup::kHand1ExchangeHead,
+                  sup::kHand2ExchangeHead})
+        sv[k] = 0;
 
     int16_t c1 = 0, c2 = 0, b1 = 0, b2 = 0;
     choice.TOEEEE(c1, c2, b1, b2);
@@ -489,14 +497,14 @@ bool BottleSupervisor::state5(float t) {
         for (int k = 1; k <= 20; ++k) sw[k] = 0;
         if (t_.optionString != kSingleBottleMachine && (k1 > 0 || k2 > 0)) {
             const bool first = k1 > 0;
-            sw[11] = first ? 1 : 2;
-            sw[12] = first ? m1 : m2;
-            sw[13] = sw[14] = first ? c2 : c1;
-            sw[15] = first ? b2 : b1;
-            sw[16] = first ? c1 : c2;
-            sw[17] = first ? b1 : b2;
-            sv[first ? 17 : 18] = float(kHead + (first ? c2 : c1));
-            sw[1] = 1;
+            sw[bottleSwap::kSide] = first ? 1 : 2;
+            sw[bottleSwap::kNewBottle] = first ? m1 : m2;
+            sw[bottleSwap::kChannel] = sw[bottleSwap::kCarryBack] = first ? c2 : c1;
+            sw[bottleSwap::kReturnPlace] = first ? b2 : b1;
+            sw[bottleSwap::kSecondChannel] = first ? c1 : c2;
+            sw[bottleSwap::kSecondReturnPlace] = first ? b1 : b2;
+            sv[first ? sup::kHand1ExchangeHead : sup::kHand2ExchangeHead] = float(kHead + (first ? c2 : c1));
+            sw[bottleSwap::kStep] = 1;
             exchange = true;
         }
     }
@@ -504,35 +512,35 @@ bool BottleSupervisor::state5(float t) {
     if (c1 > 0 || c2 > 0) {
         if (!exchange) gantryRun = choice.getputww(0, c1, c2, b1, b2);
         // A hand the run left out keeps its bottle on the head.
-        if (!exchange && g[10] <= 0) c1 = b1 = 0;
-        if (!exchange && g[20] <= 0) c2 = b2 = 0;
+        if (!exchange && g[gantry::kFirstPlace] <= 0) c1 = b1 = 0;
+        if (!exchange && g[gantry::kSecondPlace] <= 0) c2 = b2 = 0;
         for (auto [c, b] : {std::pair{c1, b1}, {c2, b2}}) {
             if (c <= 0 || b <= 0) continue;
             writeWeighBack(c, b);
             s_.channelWeights[c] = 0;
-            s_.channelWeights[c + 4] = 0;
+            s_.channelWeights[c + chWeight::kDispensed] = 0;
             // Taken back for good now: its block goes with it.
             if (s_.channelBlockedBottle[c] == b) s_.channelBlockedBottle[c] = 0;
         }
-        sv[5] = c1;
-        sv[6] = c2;
-        sv[7] = b1;
-        sv[8] = b2;
+        sv[sup::kHand1Channel] = c1;
+        sv[sup::kHand2Channel] = c2;
+        sv[sup::kHand1Bottle] = b1;
+        sv[sup::kHand2Bottle] = b2;
         for (int16_t c : {c1, c2})
             if (c > 0) recordEmpty(c);
     }
     if (exchange) {
-        sv[2] = t;
-        sv[1] = 6;
+        sv[sup::kStepTime] = t;
+        sv[sup::kState] = supState::kExchangeArrival;
         return false;
     }
     if (gantryRun) {
-        sv[2] = t;
-        g[4] = 31;
-        g[1] = 5;
-        s_.gantryParkFlags[0] = 1;
+        sv[sup::kStepTime] = t;
+        g[gantry::kEndCode] = 31;
+        g[gantry::kStep] = 5;
+        s_.gantryParkFlags[gantryPark::kGantryRun] = 1;
     }
-    sv[1] = 6;
+    sv[sup::kState] = supState::kExchangeArrival;
     return false;
 }
 
@@ -542,8 +550,8 @@ void BottleSupervisor::giveUpArrival(int ch, int16_t bottle, int hand) {
     choice.showOnHead(ch, bottle);
     s_.channelBlockedBottle[ch] = bottle;
     calls_.list(0, bottle);
-    t_.alarmRequest[0] = 1;
-    t_.alarmRequest[1] = 7;
+    t_.alarmRequest[prompt::kState] = 1;
+    t_.alarmRequest[prompt::kCode] = 7;
     s_.unseenBottle[ch] = bottle;
     s_.unseenBottleHand[ch] = int16_t(hand);
 }
@@ -551,10 +559,10 @@ void BottleSupervisor::giveUpArrival(int ch, int16_t bottle, int hand) {
 bool BottleSupervisor::state6(float t) {
     auto& sv = s_.supervisorState;
     auto newBottle = [&](int fallbackCell) {
-        const float n = t_.swapSequence[12] > 0 ? t_.swapSequence[12] : sv[fallbackCell];
+        const float n = t_.swapSequence[bottleSwap::kNewBottle] > 0 ? t_.swapSequence[bottleSwap::kNewBottle] : sv[fallbackCell];
         return toInt16Or(n, 0);
     };
-    for (int cell : {17, 18}) {
+    for (int cell : {sup::kHand1ExchangeHead, sup::kHand2ExchangeHead}) {
         if (sv[cell] <= 0) continue;
         const int ch = int(roundHalfEven(sv[cell])) - kHead;
         if (ch < 1 || ch > 4) {
@@ -562,13 +570,13 @@ bool BottleSupervisor::state6(float t) {
             continue;
         }
         float v = 0;
-        if (!choice.shownReading(ch, v) || !(v > sv[10])) continue;
-        recordArrival(ch, newBottle(cell == 17 ? 7 : 8), t, false);
+        if (!choice.shownReading(ch, v) || !(v > sv[sup::kEmptyBottleWeight])) continue;
+        recordArrival(ch, newBottle(cell == sup::kHand1ExchangeHead ? sup::kHand1Bottle : sup::kHand2Bottle), t, false);
         sv[cell] = 0;
     }
-    if (sv[17] <= 0 && sv[18] <= 0) {
+    if (sv[sup::kHand1ExchangeHead] <= 0 && sv[sup::kHand2ExchangeHead] <= 0) {
         s_.arrivalWaitStart = 0;
-        sv[1] = 8;
+        sv[sup::kState] = supState::kPark;
         return false;
     }
     if (s_.arrivalWaitStart == 0) {
@@ -577,14 +585,15 @@ bool BottleSupervisor::state6(float t) {
     }
     if (elapsedSince(s_.arrivalWaitStart, t) < kArrivalWaitSeconds) return false;
     // Treated like a bring that never arrived.
-    for (int cell : {17, 18}) {
+    for (int cell : {sup::kHand1ExchangeHead, sup::kHand2ExchangeHead}) {
         if (sv[cell] <= 0) continue;
         const int ch = int(roundHalfEven(sv[cell])) - kHead;
-        giveUpArrival(ch, newBottle(cell == 17 ? 7 : 8), cell == 17 ? 1 : 2);
+        const bool hand1 = cell == sup::kHand1ExchangeHead;
+        giveUpArrival(ch, newBottle(hand1 ? sup::kHand1Bottle : sup::kHand2Bottle), hand1 ? 1 : 2);
         sv[cell] = 0;
     }
     s_.arrivalWaitStart = 0;
-    sv[1] = 8;
+    sv[sup::kState] = supState::kPark;
     return false;
 }
 
@@ -596,40 +605,40 @@ void BottleSupervisor::state8(float t) {
         if (t_.handsMode == 1) {
             t_.handsState = 1;
         } else {
-            x[7] = 10;
-            x[5] = g[5];
-            x[1] = 0;
-            x[6] = 0;
-            x[0] = 1;
+            x[transfer::kRequest] = 10;
+            x[transfer::kHandHeight] = g[gantry::kTravelHeight];
+            x[transfer::kSpare] = 0;
+            x[transfer::kRetried] = 0;
+            x[transfer::kStep] = 1;
             return;
         }
     }
     if (t_.unit3MoveCount > s_.gantryRehomeLimit) {
-        x[3] = 0;
-        x[4] = 0;
-        x[5] = g[5];
-        x[1] = 0;
-        x[6] = 0;
-        x[0] = 2;
+        x[transfer::kTargetY] = 0;
+        x[transfer::kTargetX] = 0;
+        x[transfer::kHandHeight] = g[gantry::kTravelHeight];
+        x[transfer::kSpare] = 0;
+        x[transfer::kRetried] = 0;
+        x[transfer::kStep] = 2;
         t_.unit3MoveCount = 0;
-        s_.gantryParkFlags[1] = 1;
-        sv[2] = t;
+        s_.gantryParkFlags[gantryPark::kParked] = 1;
+        sv[sup::kStepTime] = t;
         view_.setCommand2Enabled(2, true);
-        sv[1] = 2;
+        sv[sup::kState] = supState::kHeadChecks;
         return;
     }
-    if (s_.gantryParkFlags[0] == 1) s_.gantryParkFlags[1] = 0;
-    if (s_.gantryParkFlags[0] == 0 && x[0] <= 0 && s_.gantryParkFlags[1] == 0) {
-        x[3] = t_.unitCell(unit::kY, unit::kMaxTravel) / 2;
-        x[4] = t_.unitCell(unit::kX, unit::kMaxTravel) / 2;
-        x[5] = g[5];
-        x[1] = 0;
-        x[6] = 0;
-        x[0] = 2;
-        sv[2] = t;
-        s_.gantryParkFlags[1] = 1;
+    if (s_.gantryParkFlags[gantryPark::kGantryRun] == 1) s_.gantryParkFlags[gantryPark::kParked] = 0;
+    if (s_.gantryParkFlags[gantryPark::kGantryRun] == 0 && x[transfer::kStep] <= 0 && s_.gantryParkFlags[gantryPark::kParked] == 0) {
+        x[transfer::kTargetY] = t_.unitCell(unit::kY, unit::kMaxTravel) / 2;
+        x[transfer::kTargetX] = t_.unitCell(unit::kX, unit::kMaxTravel) / 2;
+        x[transfer::kHandHeight] = g[gantry::kTravelHeight];
+        x[transfer::kSpare] = 0;
+        x[transfer::kRetried] = 0;
+        x[transfer::kStep] = 2;
+        sv[sup::kStepTime] = t;
+        s_.gantryParkFlags[gantryPark::kParked] = 1;
     }
-    sv[1] = 2;
+    sv[sup::kState] = supState::kHeadChecks;
 }
 
 }  // namespace qv

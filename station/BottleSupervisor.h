@@ -14,11 +14,9 @@ struct MachineTables;
 struct StationState;
 
 // The bottle supervisor `dctoBBTT`: one step per main-loop tick of a state
-// machine in supervisorState (cell 1 the state: 0 off, 1 zero check, 2 zero
-// prompt and head checks, 3 bring, 4 arrival and weigh-in, 5 retries,
-// take-back, direct exchange and weigh-back, 6 arrival of an exchanged
-// bottle, 8 re-homing and parking). It moves nothing itself: it fills the
-// gantry, transfer and swap sequences' cells and waits until they are idle.
+// machine in supervisorState (states in supState). It moves nothing itself:
+// it fills the gantry, transfer and swap sequences' cells and waits until
+// they are idle.
 class BottleSupervisor {
 public:
     static constexpr float kStepSeconds = 1.0f;

@@ -33,7 +33,7 @@ QString CupSlotFilling::text(int16_t number, const char* fallback) { return mess
 
 bool CupSlotFilling::stationRunning(int s) const {
     return !view_.enabled(A::Command1, s == 1 ? 1 : 4) ||
-           s_.stationRunState[(s - 1) * StationState::kRunBlockLength + 1] > 0;
+           s_.stationRunState[(s - 1) * StationState::kRunBlockLength + runBlock::kState] > 0;
 }
 
 int CupSlotFilling::fillEnd(int s) const {
@@ -107,15 +107,15 @@ void CupSlotFilling::TO(int index) {
         return;
     }
     if (s_.queuePanelState == 1 && calls.raiseQueuePanel) calls.raiseQueuePanel();
-    if (s_.queuePanelFlags[0] > 0) {
+    if (s_.queuePanelFlags[queuePanel::kGet] > 0) {
         queueTransfer(s);
         return;
     }
-    if (s_.queuePanelState == 1 && s_.queuePanelFlags[2] == 0 && s_.queuePanelFlags[1] > 0 && s_.queuePanelFlags[3] == 0) {
+    if (s_.queuePanelState == 1 && s_.queuePanelFlags[queuePanel::kRequest] == 0 && s_.queuePanelFlags[queuePanel::kInput] > 0 && s_.queuePanelFlags[queuePanel::kTrayChanging] == 0) {
         trayToQueue();
         return;
     }
-    if (s_.queuePanelFlags[4] == 0 && s_.queueHasEntries()) {
+    if (s_.queuePanelFlags[queuePanel::kOff] == 0 && s_.queueHasEntries()) {
         if (s_.queuePanelState == 0 && calls.Label1_Click) calls.Label1_Click(45);
         return;
     }
@@ -127,7 +127,7 @@ void CupSlotFilling::TO(int index) {
 void CupSlotFilling::queueTransfer(int s) {
     if (stationRunning(s)) return;
     const int base = slotBase(s);
-    const int selected = std::clamp<int>(s_.queuePanelFlags[6], 0, StationState::kQueueEntries);
+    const int selected = std::clamp<int>(s_.queuePanelFlags[queuePanel::kSelectedEntry], 0, StationState::kQueueEntries);
     int moved = 0;
     for (int slot = base + 1; slot <= base + kQueueFromStation; ++slot) {
         if (s_.queueSlotPosition[slot] == 0 && slotTakesRecipe(slot)) {
@@ -171,9 +171,9 @@ void CupSlotFilling::trayToQueue() {
         return;
     }
     for (int x = std::clamp<int>(s_.storeSlot, 0, kStoreSlots - 1); x < kStoreSlots && next > 0; ++x) {
-        s_.queuePanelFlags[2] = 0;
+        s_.queuePanelFlags[queuePanel::kRequest] = 0;
         if (calls.Label11_Click) calls.Label11_Click(x);
-        int16_t record = s_.queuePanelFlags[2];
+        int16_t record = s_.queuePanelFlags[queuePanel::kRequest];
         if (record > 0 && alreadyQueued(record)) record = 0;
         if (record > 0 && record <= RecipeStore::kRecords) {
             QByteArray code;
@@ -181,13 +181,13 @@ void CupSlotFilling::trayToQueue() {
             float dispensed = 0, target = 0;
             recipes_.measureSlotDeviation(record, code, doneLines, dispensed, target);
             if (!code.isEmpty() && doneLines == 0) {
-                s_.queueTags[next] = s_.queueTags[0];
+                s_.queueTags[next] = s_.queueTags[queueTag::kOffered];
                 s_.queueRecipeNumbers[next] = record;
                 next = firstFreeEntry();
             }
         }
     }
-    s_.queuePanelFlags[2] = 0;
+    s_.queuePanelFlags[queuePanel::kRequest] = 0;
     s_.requestQueuePanelRedraw();
 }
 

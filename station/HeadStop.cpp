@@ -6,6 +6,7 @@
 #include "station/BottleChoice.h"
 #include "station/StationState.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 
 #include <cmath>
 
@@ -18,8 +19,8 @@ HeadStop::HeadStop(StationState& state, MachineTables& tables, const Clock& cloc
 float HeadStop::now() const { return clock_.secondsSinceMidnight(); }
 
 void HeadStop::start(int position) {
-    s_.headStopMove[0] = float(position);
-    s_.headStopMove[1] = 0;
+    s_.headStopMove[headMove::kPosition] = float(position);
+    s_.headStopMove[headMove::kStep] = headMove::kStepStart;
     s_.headStopStepStart = now();
     view_.holdMainLoop(true);
     view_.runHeadStop(true);
@@ -27,10 +28,10 @@ void HeadStop::start(int position) {
 
 void HeadStop::stopMachine() {
     auto& g = t_.gantrySequence;
-    g[11] = g[12] = g[13] = 0;
+    g[gantry::kFirstSourceX] = g[gantry::kFirstSourceY] = g[gantry::kFirstSourceZ] = 0;
     view_.holdMainLoop(false);
     view_.runHeadStop(false);
-    s_.headStopMove[1] = 0;
+    s_.headStopMove[headMove::kStep] = headMove::kStepStart;
     const float pattern[] = {20, 1, 1, 20, 1, 1};
     for (int i = 0; i < 6; ++i) t_.plcTripleRequests[1 + i] = pattern[i];
     t_.machineStopped = 1;
@@ -41,11 +42,11 @@ void HeadStop::Timer5_Timer() {
     try {
         auto& g = t_.gantrySequence;
         auto& x = t_.transferSequence;
-        const int step = int(s_.headStopMove[1]);
-        bool idle = g[1] <= 0;
+        const int step = int(s_.headStopMove[headMove::kStep]);
+        bool idle = g[gantry::kStep] <= 0;
         for (int u = unit::kY; u <= unit::kZ; ++u)
             idle = idle && t_.unitCell(u, unit::kState) <= 0 && t_.unitCell(u, unit::kBusy) <= 0;
-        if (step == 2) idle = idle && x[0] <= 0;
+        if (step == headMove::kStepRehoming) idle = idle && x[transfer::kStep] <= 0;
         if (!idle) {
             if (elapsedSince(s_.headStopStepStart, now()) > kStepTimeoutSeconds) {
                 qCWarning(lcStation) << "head stop: the gantry or the transfer did not finish within"
@@ -55,31 +56,31 @@ void HeadStop::Timer5_Timer() {
             }
             return;
         }
-        const int p = int(roundHalfEven(s_.headStopMove[0]));
-        if (step == 0) {
-            x[3] = 0;
-            x[4] = 0;
-            x[5] = g[5];
-            x[6] = 0;
-            x[0] = 2;
-            s_.headStopMove[1] = 2;
+        const int p = int(roundHalfEven(s_.headStopMove[headMove::kPosition]));
+        if (step == headMove::kStepStart) {
+            x[transfer::kTargetY] = 0;
+            x[transfer::kTargetX] = 0;
+            x[transfer::kHandHeight] = g[gantry::kTravelHeight];
+            x[transfer::kRetried] = 0;
+            x[transfer::kStep] = 2;
+            s_.headStopMove[headMove::kStep] = headMove::kStepRehoming;
             s_.headStopStepStart = now();
-        } else if (step == 2) {
+        } else if (step == headMove::kStepRehoming) {
             if (p < BottleChoice::kHeadBase + 1 || p > BottleChoice::kHeadBase + 4 || !choice_.taught(p)) {
                 qCWarning(lcStation) << "head stop: head position" << p
                                      << "is not a taught head; the machine stops without picking";
                 stopMachine();
                 return;
             }
-            for (int k = 14; k <= 16; ++k) g[k] = 0;
-            for (int k = 20; k <= 27; ++k) g[k] = 0;
-            g[11] = float(t_.positionX[p]);
-            g[12] = float(t_.positionY[p]);
-            g[13] = float(t_.positionZ1[p]);
-            g[10] = code::kAbort;
-            g[4] = 31;
-            g[1] = 5;
-            s_.headStopMove[1] = 3;
+            for (int k = gantry::kFirstDestinationX; k <= gantry::kFirstDestinationZ; ++k) g[k] = 0;
+            for (int k = gantry::kSecondPlace; k <= gantry::kSecondOrigin; ++k) g[k] = 0;
+            g[gantry::kFirstSourceX] = float(t_.positionX[p]);
+            g[gantry::kFirstSourceY] = float(t_.positionY[p]);
+            g[gantry::kFirstSourceZ] = float(t_.positionZ1[p]);
+            g[gantry::kAbort] = code::kAbort;
+            g[gantry::kEndCode] = 31;
+            g[gantry::kStep] = 5;
+            s_.headStopMove[headMove::kStep] = headMove::kStepLifting;
             s_.headStopStepStart = now();
         } else {
             stopMachine();

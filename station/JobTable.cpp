@@ -309,7 +309,7 @@ void JobTable::PRINT2(int16_t& first, int16_t& last) {
         noted[c] = s_.channelBottle[c];
         view_.setForeColor(Array::Text1, c - 1, 15);
     }
-    if (s_.queueOrder[0] == 1 || first == 0 || last == 0) {
+    if (s_.queueOrder[queueOrderCell::kMode] == 1 || first == 0 || last == 0) {
         first = 1;
         last = StationState::kSlots;
     }

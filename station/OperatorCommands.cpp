@@ -10,6 +10,7 @@
 #include "station/StationState.h"
 #include "store/MachineTables.h"
 #include "store/RecipeStore.h"
+#include "store/SequenceCells.h"
 #include "store/Store.h"
 
 #include <exception>
@@ -50,11 +51,11 @@ QString OperatorCommands::text(int16_t number, const char* fallback) { return me
 float& OperatorCommands::runCell(int s, int k) { return s_.stationRunState[(s - 1) * StationState::kRunBlockLength + k]; }
 
 bool OperatorCommands::stationRuns(int s) const {
-    return s_.stationRunState[(s - 1) * StationState::kRunBlockLength + 1] > 0;
+    return s_.stationRunState[(s - 1) * StationState::kRunBlockLength + runBlock::kState] > 0;
 }
 
 bool OperatorCommands::stationPaused(int s) const {
-    return s_.stationRunState[(s - 1) * StationState::kRunBlockLength + 12] == 1;
+    return s_.stationRunState[(s - 1) * StationState::kRunBlockLength + runBlock::kPause] == 1;
 }
 
 bool OperatorCommands::doseActive(int s) const {
@@ -127,11 +128,11 @@ bool OperatorCommands::stopMachine(bool quitRequest) {
         !view_.confirm(text(kMsgConfirmEnd, "A station is running or a dose is posted. Stop the machine and end?")))
         return false;
     for (int s = 1; s <= 2; ++s) {
-        runCell(s, 1) = 0;
+        runCell(s, runBlock::kState) = seq::kStopped;
         t_.plcAuxMailbox[s] = 0;
     }
     for (int ch = 1; ch <= 4; ++ch) t_.dosingRequests[rowBase(ch, dose::kRowLength) + dose::kFlag] = 0;
-    t_.plcWriteMailbox[0] = 0;
+    t_.plcWriteMailbox[plcWord::kCommand] = 0;
     if (calls.idleMachine && view_.linked()) calls.idleMachine();
     return true;
 }
@@ -158,7 +159,7 @@ bool OperatorCommands::endProgram(bool fromCloseBox, bool quitRequest) {
     } catch (const std::exception& e) {
         qCWarning(lcStation) << "END: last-run stamp not written:" << e.what();
     }
-    s_.supervisorState[1] = 0;
+    s_.supervisorState[sup::kState] = supState::kOff;
     view_.setMainLoopInterval(0);
     if (!fromCloseBox) view_.endProgram();
     return true;
@@ -166,7 +167,7 @@ bool OperatorCommands::endProgram(bool fromCloseBox, bool quitRequest) {
 
 void OperatorCommands::start(int s) {
     if (s_.queuePanelState == 1 && calls.raiseQueuePanel) calls.raiseQueuePanel();
-    if (s_.supervisorState[4] == 1) return;
+    if (s_.supervisorState[sup::kPause] == 1) return;
     if (s_.deleteMode) {
         if (calls.Label19_Click) calls.Label19_Click(s == 1 ? 16 : 18);
         s_.deleteMode = 0;
@@ -178,38 +179,38 @@ void OperatorCommands::start(int s) {
         return;
     }
     if (!needLink()) return;
-    if (s_.supervisorState[1] == 0) s_.supervisorState[1] = 1;
+    if (s_.supervisorState[sup::kState] == supState::kOff) s_.supervisorState[sup::kState] = supState::kZeroCheck;
     for (int c = (s - 1) * 15 + 1; c <= s * 15; ++c) s_.slotSerials[c] = 0;
     view_.setBackColor(A::Label18, s == 1 ? 24 : 25, 3);
-    runCell(s, 15) = 0;
-    runCell(s, 16) = 0;
+    runCell(s, runBlock::kFirstSlot) = 0;
+    runCell(s, runBlock::kLastSlot) = 0;
     runStart_[s] = 0;
     const int base = (s - 1) * StationState::kSlotsPerStation;
     for (int k = 1; k <= StationState::kSlotsPerStation; ++k) {
         if (s_.queueSlotPosition[base + k] <= 0) continue;
-        if (runCell(s, 15) == 0) runCell(s, 15) = float(k);
-        runCell(s, 16) = float(k);
+        if (runCell(s, runBlock::kFirstSlot) == 0) runCell(s, runBlock::kFirstSlot) = float(k);
+        runCell(s, runBlock::kLastSlot) = float(k);
     }
     s_.channelWaterSlot[2 * s - 1] = 0;
     s_.channelWaterSlot[2 * s] = 0;
-    if (runCell(s, 15) == 0 || runCell(s, 16) == 0) return;
+    if (runCell(s, runBlock::kFirstSlot) == 0 || runCell(s, runBlock::kLastSlot) == 0) return;
     const int first = s == 1 ? 16 : 18;
-    const bool byTime = s_.queueOrder[0] == 1;
-    view_.setCaption(A::Label19, first, byTime ? QStringLiteral("1") : QString::fromLatin1(formatPicture(runCell(s, 15), "#0")));
-    view_.setCaption(A::Label19, first + 1, byTime ? QStringLiteral("16") : QString::fromLatin1(formatPicture(runCell(s, 16), "#0")));
+    const bool byTime = s_.queueOrder[queueOrderCell::kMode] == 1;
+    view_.setCaption(A::Label19, first, byTime ? QStringLiteral("1") : QString::fromLatin1(formatPicture(runCell(s, runBlock::kFirstSlot), "#0")));
+    view_.setCaption(A::Label19, first + 1, byTime ? QStringLiteral("16") : QString::fromLatin1(formatPicture(runCell(s, runBlock::kLastSlot), "#0")));
     view_.setEnabled(A::Command1, startButton(s), false);
     view_.setEnabled(A::Command1, stopButton(s), true);
     view_.setEnabled(A::Command2, homeButton(s), false);
     view_.setEnabled(A::Command2, stepButton(s), false);
-    runCell(s, 1) = 1;
+    runCell(s, runBlock::kState) = seq::kHome;
     if (calls.clearDoseIssued) calls.clearDoseIssued(int16_t(s));
-    if (s_.supervisorState[1] == 0) s_.supervisorState[1] = 1;
+    if (s_.supervisorState[sup::kState] == supState::kOff) s_.supervisorState[sup::kState] = supState::kZeroCheck;
     if (s == 2 && s_.queuePanelState == 1 && calls.raiseQueuePanel) calls.raiseQueuePanel();
 }
 
 void OperatorCommands::stop(int s) {
     view_.setEnabled(A::Command1, stopButton(s), false);
-    runCell(s, 1) = 0;
+    runCell(s, runBlock::kState) = seq::kStopped;
     t_.plcAuxMailbox[s] = 0;
     if (calls.stopValves) calls.stopValves(int16_t(s));
     if (postedDose(s)) {
@@ -347,12 +348,12 @@ void OperatorCommands::stepTurntable(int s) {
 }
 
 void OperatorCommands::homeAndPark() {
-    t_.transferSequence[3] = 0;
-    t_.transferSequence[4] = 0;
-    t_.transferSequence[5] = t_.gantrySequence[5];
-    t_.transferSequence[1] = 0;
-    t_.transferSequence[6] = 0;
-    t_.transferSequence[0] = 1;
+    t_.transferSequence[transfer::kTargetY] = 0;
+    t_.transferSequence[transfer::kTargetX] = 0;
+    t_.transferSequence[transfer::kHandHeight] = t_.gantrySequence[gantry::kTravelHeight];
+    t_.transferSequence[transfer::kSpare] = 0;
+    t_.transferSequence[transfer::kRetried] = 0;
+    t_.transferSequence[transfer::kStep] = 1;
 }
 
 void OperatorCommands::reset() {
@@ -361,31 +362,31 @@ void OperatorCommands::reset() {
                QStringLiteral("   >>>>>"));
     view_.setWindowColour(8);
     t_.machineStopped = 0;
-    t_.transferSequence[0] = 0;
+    t_.transferSequence[transfer::kStep] = 0;
     t_.handsState = 0;
-    t_.gantrySequence[1] = 0;
-    t_.swapSequence[1] = 0;
+    t_.gantrySequence[gantry::kStep] = 0;
+    t_.swapSequence[bottleSwap::kStep] = 0;
     // Homing the gantry needs the machine cycle: without a link the run
     // would wait for good.
     if (view_.linked()) homeAndPark();
     else qCWarning(lcStation) << "reset without a PLC link: the gantry is not homed";
-    s_.supervisorState[9] = 0;
+    s_.supervisorState[sup::kResetMark] = 0;
 }
 
 void OperatorCommands::p9vssss() {
     for (int u : {unit::kY, unit::kX, unit::kZ})
         if (t_.unitCell(u, unit::kState) > 0 || t_.unitCell(u, unit::kBusy) > 0) return;
-    if (t_.transferSequence[0] > 0) return;
+    if (t_.transferSequence[transfer::kStep] > 0) return;
     if (!needLink()) return;
     view_.setEnabled(A::Command2, 7, false);
-    s_.supervisorState[4] = 0;
+    s_.supervisorState[sup::kPause] = 0;
     view_.setBackColor(A::Label1, 39, 0);
-    for (int c : {1, 4, 28, 30}) t_.gantrySequence[c] = 0;
+    for (int c : {gantry::kStep, gantry::kEndCode, gantry::kReserved, gantry::kApproachSide}) t_.gantrySequence[c] = 0;
     t_.unitBlocks[54] = 0;
     t_.unitBlocks[94] = 0;
-    t_.plcWriteMailbox[0] = 0;
-    s_.supervisorState[1] = s_.supervisorState[1] == 0 ? 1 : 2;
-    t_.alarmRequest[1] = 0;
+    t_.plcWriteMailbox[plcWord::kCommand] = 0;
+    s_.supervisorState[sup::kState] = s_.supervisorState[sup::kState] == supState::kOff ? supState::kZeroCheck : supState::kHeadChecks;
+    t_.alarmRequest[prompt::kCode] = 0;
     homeAndPark();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Logging.h"
 #include "platform/serial/Timebase.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 
 #include <functional>
 #include <vector>
@@ -19,9 +20,9 @@ int sendMachineIdle(PlcLink& link, MachineTables& t, Timebase& time, int boundMs
         t.outputTimers[i] = 0;
         t.outputTimers[MachineCycle::kOutputs + i] = 0;
     }
-    t.plcAuxMailbox[1] = code::kEmptyCell;
-    t.plcAuxMailbox[2] = code::kEmptyCell;
-    t.plcWriteMailbox[0] = code::kEmptyCell;
+    t.plcAuxMailbox[plcAux::kStation1Pause] = code::kEmptyCell;
+    t.plcAuxMailbox[plcAux::kStation2Pause] = code::kEmptyCell;
+    t.plcWriteMailbox[plcWord::kCommand] = code::kEmptyCell;
 
     std::vector<int16_t> registers;
     // Dosing valves of the four heads, then the stations' water valves.

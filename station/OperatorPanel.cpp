@@ -6,6 +6,7 @@
 #include "station/StationState.h"
 #include "store/MachineTables.h"
 #include "store/MessageFiles.h"
+#include "store/SequenceCells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ T toggled(T v) {
 }
 
 bool stationRuns(const StationState& s, int station) {
-    return s.stationRunState[rowBase(station, StationState::kRunBlockLength) + 1] > 0;
+    return s.stationRunState[rowBase(station, StationState::kRunBlockLength) + runBlock::kState] > 0;
 }
 
 // A dose runs or waits in one of the channels' request rows.
@@ -108,7 +109,7 @@ void OperatorPanel::Label1_Click(int i) {
 }
 
 void OperatorPanel::stationPause(int station) {
-    const int cell = rowBase(station, StationState::kRunBlockLength) + 12;
+    const int cell = rowBase(station, StationState::kRunBlockLength) + runBlock::kPause;
     const int label = station == 1 ? 33 : 34;
     const int home = station == 1 ? 0 : 1;
     const int stepButton = station == 1 ? 3 : 4;
@@ -130,25 +131,25 @@ void OperatorPanel::stationPause(int station) {
 }
 
 void OperatorPanel::supervisorPause() {
-    s_.supervisorState[4] = toggled(s_.supervisorState[4]);
-    t_.gantrySequence[9] = s_.supervisorState[4];
-    view_.setBackColor(A::Label1, 39, s_.supervisorState[4] == 1 ? 12 : 0);
-    if (s_.supervisorState[1] != 0) {
+    s_.supervisorState[sup::kPause] = toggled(s_.supervisorState[sup::kPause]);
+    t_.gantrySequence[gantry::kPause] = s_.supervisorState[sup::kPause];
+    view_.setBackColor(A::Label1, 39, s_.supervisorState[sup::kPause] == 1 ? 12 : 0);
+    if (s_.supervisorState[sup::kState] != supState::kOff) {
         view_.setEnabled(A::Command2, 7, true);
-        t_.plcAuxMailbox[1] = 0;
-        t_.plcAuxMailbox[2] = 0;
+        t_.plcAuxMailbox[plcAux::kStation1Pause] = 0;
+        t_.plcAuxMailbox[plcAux::kStation2Pause] = 0;
         return;
     }
     view_.setEnabled(A::Command1, 1, true);
     view_.setEnabled(A::Command1, 4, true);
-    if (t_.transferSequence[0] == 0) {
-        for (int c : {3, 4, 1, 6}) t_.transferSequence[c] = 0;
-        t_.transferSequence[5] = t_.gantrySequence[5];
-        t_.transferSequence[0] = 1;
+    if (t_.transferSequence[transfer::kStep] == 0) {
+        for (int c : {transfer::kTargetY, transfer::kTargetX, transfer::kSpare, transfer::kRetried}) t_.transferSequence[c] = 0;
+        t_.transferSequence[transfer::kHandHeight] = t_.gantrySequence[gantry::kTravelHeight];
+        t_.transferSequence[transfer::kStep] = 1;
         view_.setScreenBackColor(5);
         v_.supervisorStarted = 1;
     }
-    s_.supervisorState[1] = 1;
+    s_.supervisorState[sup::kState] = supState::kZeroCheck;
 }
 
 void OperatorPanel::serialList(int station) {
@@ -164,7 +165,7 @@ void OperatorPanel::serialList(int station) {
 }
 
 QString OperatorPanel::yJogRefusal() const {
-    if (t_.gantrySequence[1] != 0 || t_.transferSequence[0] != 0 || t_.swapSequence[1] != 0 || t_.handsState != 0 ||
+    if (t_.gantrySequence[gantry::kStep] != 0 || t_.transferSequence[transfer::kStep] != 0 || t_.swapSequence[bottleSwap::kStep] != 0 || t_.handsState != 0 ||
         doseRunning(t_))
         return text(kMsgJogRefused, "The gantry is moving or a dose is running: no Y jog now.");
     return QString();
@@ -188,19 +189,19 @@ void OperatorPanel::yJog(bool forward) {
 }
 
 void OperatorPanel::promptBanner() {
-    if (s_.zeroPromptState[0] == 1) {
-        s_.zeroPromptState[0] = 2;
+    if (s_.zeroPromptState[zeroPrompt::kPhase] == zeroPrompt::kShown) {
+        s_.zeroPromptState[zeroPrompt::kPhase] = zeroPrompt::kAcknowledged;
         return;
     }
-    if (s_.zeroPromptState[5] == 1) {
-        s_.zeroPromptState[5] = 0;
+    if (s_.zeroPromptState[zeroPrompt::kStrayBanner] == 1) {
+        s_.zeroPromptState[zeroPrompt::kStrayBanner] = 0;
         view_.setLeft(A::Label1, 46, kHiddenLeft);
         return;
     }
-    const float state = t_.alarmRequest[0];
-    const float code = t_.alarmRequest[1];
-    if ((state == 1 || state == 99) && (code == 3 || code == 4 || code == 7 || code == 8)) t_.alarmRequest[0] = 88;
-    if (t_.alarmRequest[0] == 0 || t_.alarmRequest[1] == 0) view_.setLeft(A::Label1, 46, kHiddenLeft);
+    const float state = t_.alarmRequest[prompt::kState];
+    const float code = t_.alarmRequest[prompt::kCode];
+    if ((state == 1 || state == 99) && (code == 3 || code == 4 || code == 7 || code == 8)) t_.alarmRequest[prompt::kState] = 88;
+    if (t_.alarmRequest[prompt::kState] == 0 || t_.alarmRequest[prompt::kCode] == 0) view_.setLeft(A::Label1, 46, kHiddenLeft);
 }
 
 // ---- Queue side panel toggle (line panel codes) ----------------------------
@@ -208,7 +209,7 @@ void OperatorPanel::promptBanner() {
 void OperatorPanel::Label2_Click(int) {
     if (s_.queuePanelSetting != kQueuePanelOn) return;
     if (s_.queuePanelState != 0) {
-        s_.queuePanelFlags[7] = 1;
+        s_.queuePanelFlags[queuePanel::kCloseRequest] = 1;
         return;
     }
     const int32_t panelWidth = view_.screenWidth(QStringLiteral("QV40"));
@@ -227,8 +228,8 @@ void OperatorPanel::Label2_Click(int) {
 
 void OperatorPanel::Label6_Click(int i) {
     if (i == 0) {
-        t_.alarmRequest[0] = 1;
-        t_.alarmRequest[1] = 8;
+        t_.alarmRequest[prompt::kState] = 1;
+        t_.alarmRequest[prompt::kCode] = 8;
         return;
     }
     static constexpr int16_t kSampleBottle[] = {88, 53, 6, 123};
@@ -307,8 +308,8 @@ void OperatorPanel::Label18_Click(int i) {
 
 void OperatorPanel::Label19_Click(int i) {
     if (i == 8) {
-        s_.queueOrder[0] = toggled(s_.queueOrder[0]);
-        view_.setCaption(A::Label19, 8, text(s_.queueOrder[0] == 1 ? kMsgByTime : kMsgBySlot, ""));
+        s_.queueOrder[queueOrderCell::kMode] = toggled(s_.queueOrder[queueOrderCell::kMode]);
+        view_.setCaption(A::Label19, 8, text(s_.queueOrder[queueOrderCell::kMode] == 1 ? kMsgByTime : kMsgBySlot, ""));
         return;
     }
     if (i < 16 || i > 19) return;

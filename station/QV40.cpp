@@ -131,7 +131,7 @@ void QV40::prints333() {
     if (!isLoaded()) return;
     for (int pass = 0; pass < 2; ++pass) {
         compact();
-        if (s_.queuePanelFlags[0] == 0 && !anyEntry()) Label4_Click(kInput);
+        if (s_.queuePanelFlags[queuePanel::kGet] == 0 && !anyEntry()) Label4_Click(kInput);
         int codeless = 0;
         drawRows(codeless);
         if (codeless == 0) break;
@@ -141,26 +141,26 @@ void QV40::prints333() {
 void QV40::Form_Load() {
     ending_ = false;
     move(main_.width() - 700, int32_t(roundHalfEven((screenHeight() - double(height())) / 2)));
-    s_.queuePanelFlags[1] = 0;
-    s_.queuePanelFlags[0] = 0;
-    s_.queuePanelFlags[4] = 0;
+    s_.queuePanelFlags[queuePanel::kInput] = 0;
+    s_.queuePanelFlags[queuePanel::kGet] = 0;
+    s_.queuePanelFlags[queuePanel::kOff] = 0;
     Label4[kInput].setBackColor(kOff);
     Label5_Click(0);
     Timer1.setInterval(1);
     panelDeleteMode = 0;
-    s_.queuePanelFlags[6] = 0;
+    s_.queuePanelFlags[queuePanel::kSelectedEntry] = 0;
     Label4_Click(anyEntry() ? kGet : kInput);
     Label1_Click(0);
     Label4_Click(s_.queueBatchOption == kOne ? kOne : kMany);
-    s_.queuePanelFlags[6] = 0;
+    s_.queuePanelFlags[queuePanel::kSelectedEntry] = 0;
     pvbvb();
 }
 
 void QV40::Form_Unload() {
-    s_.queuePanelFlags[1] = 0;
-    s_.queuePanelFlags[0] = 0;
-    s_.queuePanelFlags[5] = 0;
-    s_.queuePanelFlags[7] = 0;
+    s_.queuePanelFlags[queuePanel::kInput] = 0;
+    s_.queuePanelFlags[queuePanel::kGet] = 0;
+    s_.queuePanelFlags[queuePanel::kAttention] = 0;
+    s_.queuePanelFlags[queuePanel::kCloseRequest] = 0;
     if (!ending_) s_.queuePanelState = 0;
     ending_ = false;
 }
@@ -175,7 +175,7 @@ void QV40::addPosted(int16_t record) {
     for (int e = 1; e <= kEntries; ++e) {
         if (s_.queueRecipeNumbers[e] != 0) continue;
         s_.queueRecipeNumbers[e] = record;
-        s_.queueTags[e] = s_.queueTags[0];
+        s_.queueTags[e] = s_.queueTags[queueTag::kOffered];
         return;
     }
     qCInfo(lcStation) << "QV40: the queue is full; record" << record << "is not added";
@@ -183,11 +183,11 @@ void QV40::addPosted(int16_t record) {
 
 void QV40::Timer1_Timer() {
     try {
-        if (s_.queuePanelFlags[7] == 1) {
-            s_.queuePanelFlags[1] = 0;
-            s_.queuePanelFlags[0] = 0;
-            s_.queuePanelFlags[5] = 0;
-            s_.queuePanelFlags[7] = 0;
+        if (s_.queuePanelFlags[queuePanel::kCloseRequest] == 1) {
+            s_.queuePanelFlags[queuePanel::kInput] = 0;
+            s_.queuePanelFlags[queuePanel::kGet] = 0;
+            s_.queuePanelFlags[queuePanel::kAttention] = 0;
+            s_.queuePanelFlags[queuePanel::kCloseRequest] = 0;
             s_.queuePanelState = 0;
             const int32_t left = int32_t(roundHalfEven((screenWidth() - double(kMainWidthAlone)) / 2));
             const int32_t top = int32_t(roundHalfEven((screenHeight() - double(main_.height())) / 2));
@@ -200,13 +200,13 @@ void QV40::Timer1_Timer() {
             prints333();
             Label1_Click(panelSelectedRow);
         }
-        const int16_t posted = s_.queuePanelFlags[2];
+        const int16_t posted = s_.queuePanelFlags[queuePanel::kRequest];
         if (posted > 0) {
-            s_.queuePanelFlags[2] = 0;
+            s_.queuePanelFlags[queuePanel::kRequest] = 0;
             if (posted <= RecipeStore::kRecords) addPosted(posted);
             prints333();
         }
-        if (s_.queuePanelFlags[5] == 999) {
+        if (s_.queuePanelFlags[queuePanel::kAttention] == 999) {
             const float now = clock_.secondsSinceMidnight();
             const float t = std::fabs(now - panelBlinkStart);
             const bool red = t < kBlinkOnSeconds;
@@ -227,7 +227,7 @@ void QV40::Label1_Click(int row) {
     for (int k = 0; k < kRows; ++k) Label1[k].setBackColor(kRowOff);
     Label1[row].setBackColor(kOn);
     panelSelectedRow = int16_t(row);
-    s_.queuePanelFlags[6] = int16_t(entryOfRow(row));
+    s_.queuePanelFlags[queuePanel::kSelectedEntry] = int16_t(entryOfRow(row));
 }
 
 void QV40::Label2_Click(int row) {
@@ -256,7 +256,7 @@ void QV40::Label4_Click(int index) {
         return;
     }
     if (index < 0 || index > kGet) return;
-    s_.queuePanelFlags[5] = 0;
+    s_.queuePanelFlags[queuePanel::kAttention] = 0;
     setBackColor(kPanel);
     switch (index) {
     case kDel:
@@ -265,30 +265,30 @@ void QV40::Label4_Click(int index) {
         Label4[kDel].setBackColor(panelDeleteMode == 1 ? kDelOn : kOff);
         return;
     case kOffMode:
-        s_.queuePanelFlags[1] = 0;
-        s_.queuePanelFlags[0] = 0;
+        s_.queuePanelFlags[queuePanel::kInput] = 0;
+        s_.queuePanelFlags[queuePanel::kGet] = 0;
         Label4[kGet].setBackColor(kOff);
         Label4[kInput].setBackColor(kOff);
-        s_.queuePanelFlags[4] = s_.queuePanelFlags[4] == 1 ? 0 : 1;
-        Label4[kOffMode].setBackColor(s_.queuePanelFlags[4] == 1 ? kOn : kOff);
+        s_.queuePanelFlags[queuePanel::kOff] = s_.queuePanelFlags[queuePanel::kOff] == 1 ? 0 : 1;
+        Label4[kOffMode].setBackColor(s_.queuePanelFlags[queuePanel::kOff] == 1 ? kOn : kOff);
         return;
     case kInput:
-        if (s_.queuePanelFlags[4] == 1) return;
-        s_.queuePanelFlags[1] = s_.queuePanelFlags[1] > 0 ? 0 : 1;
-        Label4[kInput].setBackColor(s_.queuePanelFlags[1] > 0 ? kOn : kOff);
-        s_.queuePanelFlags[0] = 0;
+        if (s_.queuePanelFlags[queuePanel::kOff] == 1) return;
+        s_.queuePanelFlags[queuePanel::kInput] = s_.queuePanelFlags[queuePanel::kInput] > 0 ? 0 : 1;
+        Label4[kInput].setBackColor(s_.queuePanelFlags[queuePanel::kInput] > 0 ? kOn : kOff);
+        s_.queuePanelFlags[queuePanel::kGet] = 0;
         Label4[kGet].setBackColor(kOff);
-        if (s_.queuePanelFlags[1] > 0) return;
+        if (s_.queuePanelFlags[queuePanel::kInput] > 0) return;
         [[fallthrough]];
     case kGet:
-        if (s_.queuePanelFlags[4] == 1 || !anyEntry()) return;
-        s_.queuePanelFlags[5] = 0;
-        s_.queuePanelFlags[1] = 0;
+        if (s_.queuePanelFlags[queuePanel::kOff] == 1 || !anyEntry()) return;
+        s_.queuePanelFlags[queuePanel::kAttention] = 0;
+        s_.queuePanelFlags[queuePanel::kInput] = 0;
         Label4[kInput].setBackColor(kOff);
-        s_.queuePanelFlags[0] = s_.queuePanelFlags[0] > 0 ? 0 : 1;
-        Label4[kGet].setBackColor(s_.queuePanelFlags[0] > 0 ? kOn : kOff);
-        if (s_.queuePanelFlags[0] == 0) {
-            s_.queuePanelFlags[1] = 1;
+        s_.queuePanelFlags[queuePanel::kGet] = s_.queuePanelFlags[queuePanel::kGet] > 0 ? 0 : 1;
+        Label4[kGet].setBackColor(s_.queuePanelFlags[queuePanel::kGet] > 0 ? kOn : kOff);
+        if (s_.queuePanelFlags[queuePanel::kGet] == 0) {
+            s_.queuePanelFlags[queuePanel::kInput] = 1;
             Label4[kInput].setBackColor(kOn);
         }
         return;
@@ -297,10 +297,10 @@ void QV40::Label4_Click(int index) {
 
 void QV40::Command1_Click(int index) {
     if (index == 0) {
-        s_.queuePanelFlags[1] = 0;
-        s_.queuePanelFlags[0] = 0;
-        s_.queuePanelFlags[5] = 0;
-        s_.queuePanelFlags[7] = 0;
+        s_.queuePanelFlags[queuePanel::kInput] = 0;
+        s_.queuePanelFlags[queuePanel::kGet] = 0;
+        s_.queuePanelFlags[queuePanel::kAttention] = 0;
+        s_.queuePanelFlags[queuePanel::kCloseRequest] = 0;
         s_.queuePanelState = 2;
         ending_ = true;
         unload();
@@ -312,7 +312,7 @@ void QV40::Command1_Click(int index) {
     panelDeleteMode = 0;
     Command1[1].setEnabled(false);
     Label4[kDel].setBackColor(kOff);
-    s_.queuePanelFlags[1] = 0;
+    s_.queuePanelFlags[queuePanel::kInput] = 0;
     Label4_Click(kInput);
 }
 

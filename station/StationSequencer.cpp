@@ -14,6 +14,7 @@
 #include "store/PrintJobFiles.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
+#include "store/SequenceCells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,15 +60,15 @@ float StationSequencer::cell(int n) const { return st_.stationRunState[b_ + n]; 
 float StationSequencer::now() const { return clock_.secondsSinceMidnight(); }
 
 void StationSequencer::setState(float v, bool stamp) {
-    cell(1) = v;
-    if (stamp) cell(2) = now();
+    cell(runBlock::kState) = v;
+    if (stamp) cell(runBlock::kStepTime) = now();
 }
 
 // ---- Entry ---------------------------------------------------------------
 
 void StationSequencer::DDCCWC() {
-    if (cell(1) == 0) return;
-    const float elapsed = elapsedSince(cell(2), now());
+    if (cell(runBlock::kState) == seq::kStopped) return;
+    const float elapsed = elapsedSince(cell(runBlock::kStepTime), now());
 
     bool halted = false;
     for (int c = channelOffset_ + 1; c <= channelOffset_ + 2; ++c) halted = halted || st_.channelHaltBottle[c] > 0;
@@ -77,18 +78,19 @@ void StationSequencer::DDCCWC() {
             const double typed = roundHalfEven(leadingValue(view_.boxText(c - 1).toLatin1()));
             if (halt > 0 && typed == halt && st_.channelBlockedBottle[c] == halt) return;
         }
-        if (t_.gantrySequence[1] > 0 && t_.gantrySequence[1] < 26) return;
+        if (t_.gantrySequence[gantry::kStep] > 0 && t_.gantrySequence[gantry::kStep] < 26) return;
     }
     for (int c = channelOffset_ + 1; c <= channelOffset_ + 2; ++c) st_.channelHaltBottle[c] = 0;
 
-    if (st_.supervisorState[4] == 1) return;
-    if (t_.alarmRequest[1] > 0) return;
+    if (st_.supervisorState[sup::kPause] == 1) return;
+    if (t_.alarmRequest[prompt::kCode] > 0) return;
     if (t_.unitCell(s_, unit::kState) > 0 || t_.unitCell(s_, unit::kBusy) > 0) return;
 
     // A dose posted before a stop is booked before the restarted run does
-    // anything else, so its line is never picked and dosed twice. (States 11
-    // to 14 have their own request outstanding.)
-    const bool ownRequest = cell(1) == 11 || cell(1) == 13 || cell(1) == 14;
+    // anything else, so its line is never picked and dosed twice. (The
+    // parallel, request and booking states have their own request outstanding.)
+    const float state = cell(runBlock::kState);
+    const bool ownRequest = state == seq::kParallel || state == seq::kPostRequest || state == seq::kBook;
     if (!ownRequest && hasPostedDose()) {
         bookPostedDose();
         return;
@@ -97,49 +99,49 @@ void StationSequencer::DDCCWC() {
     // The water of a valve that the stop closed is booked before anything else.
     if (!settleStoppedValves()) return;
 
-    auto is = [&](float v) { return cell(1) == v && elapsed > kStepSeconds; };
+    auto is = [&](float v) { return cell(runBlock::kState) == v && elapsed > kStepSeconds; };
     // The turntable never turns under an open valve: a move waits until the
     // station's valves have closed, and a step time more for the drip.
     auto mayTurn = [&] {
         if (valvesIdle()) return true;
-        cell(2) = now();
+        cell(runBlock::kStepTime) = now();
         return false;
     };
 
-    if (is(1)) {
+    if (is(seq::kHome)) {
         if (!mayTurn()) return;
         for (int c = 1; c <= 4; ++c) st_.channelSeenBottle[c] = 0;
         int32_t home = 0;
         int16_t result = 0;
         requestUnitMove(t_, result, s_, home);
-        setState(2, true);
+        setState(seq::kPassStart, true);
         return;
     }
-    if (is(2) && state2()) return;
-    if (is(3)) return state3();
-    if (is(4) && state4()) return;
-    if (is(5) && state5()) return;
-    if (is(55)) {
-        if (cell(18) == 0 && !mayTurn()) return;
+    if (is(seq::kPassStart) && state2()) return;
+    if (is(seq::kFlush)) return state3();
+    if (is(seq::kPickLine) && state4()) return;
+    if (is(seq::kPickWater) && state5()) return;
+    if (is(seq::kEndPass)) {
+        if (cell(runBlock::kWorkLeft) == 0 && !mayTurn()) return;
         return state55();
     }
-    if (is(7)) {
+    if (is(seq::kTurn)) {
         if (!mayTurn()) return;
         return state7();
     }
-    if (is(8)) return state8();
-    if (is(10)) return state10();
-    if (is(11) && state11()) return;
-    if (is(13)) return state13();
-    if (is(14)) return state14();
-    if (is(16)) return state16();
+    if (is(seq::kOpenWater)) return state8();
+    if (is(seq::kWaitWater)) return state10();
+    if (is(seq::kParallel) && state11()) return;
+    if (is(seq::kPostRequest)) return state13();
+    if (is(seq::kBook)) return state14();
+    if (is(seq::kArchive)) return state16();
 }
 
 // ---- Pass start and flushing ---------------------------------------------
 
 // True when the call ends here.
 bool StationSequencer::state2() {
-    if (cell(12) == 1) {
+    if (cell(runBlock::kPause) == 1) {
         for (int k = 0; k < kGridCells; ++k) view_.setBackColor(L::Label9, (s_ - 1) * kGridCells + k, 10);
         return true;
     }
@@ -151,12 +153,12 @@ bool StationSequencer::state2() {
         const int out = channelValve(flushing);
         const bool done = !(out >= 1 && out <= 13) || t_.outputTimers[out] <= 0;
         if (done && !weighInAfterFlush(flushing)) flushing = 999;
-        cell(2) = now();
+        cell(runBlock::kStepTime) = now();
         return true;
     }
     // A pass may start with a flush, which turns the table.
     if (!valvesIdle()) {
-        cell(2) = now();
+        cell(runBlock::kStepTime) = now();
         return true;
     }
 
@@ -164,7 +166,7 @@ bool StationSequencer::state2() {
     view_.setCaption(L::Label1, 40 + s_, QStringLiteral("-"));
     if (svc_.holdBrowserModes) svc_.holdBrowserModes(true);
     if (svc_.redrawBrowser) svc_.redrawBrowser();
-    const int first = int(cell(15)), last = int(cell(16));
+    const int first = int(cell(runBlock::kFirstSlot)), last = int(cell(runBlock::kLastSlot));
     for (int k = std::max(first, 1); k <= std::min(last, 16); ++k)
         view_.setForeColor(L::Label5, slotOffset_ + k - 1, 15);
     for (int k = 0; k < kGridCells; ++k) view_.setCaption(L::Label9, (s_ - 1) * kGridCells + k, QString());
@@ -204,7 +206,7 @@ bool StationSequencer::state2() {
         }
         if (!(flush > 0)) continue;
         st_.channelTimes[c] = now();
-        st_.channelTimes[c + 4] = 0;
+        st_.channelTimes[c + chTime::kStableTicks] = 0;
         seen = 0;
         // Weighed in already: what the flush takes is weighed off once it has ended.
         reweighChannel_ = st_.channelWeights[c] > 0 ? int16_t(c) : int16_t(0);
@@ -218,10 +220,10 @@ bool StationSequencer::state2() {
         requestUnitMove(t_, result, s_, steps);
         flushing = int16_t(c);
         st_.stationFlushSeconds[s_] = flush;
-        setState(3, true);
+        setState(seq::kFlush, true);
         return true;
     }
-    setState(4, false);
+    setState(seq::kPickLine, false);
     return false;
 }
 
@@ -231,18 +233,19 @@ bool StationSequencer::weighInAfterFlush(int c) {
     const bool settled = t_.balanceCell(c, balance::kStatus) == balance::kStable && std::isfinite(w);
     if (settled && w > BottleChecks::kWeighInFloor && st_.channelWeights[c] > 0) {
         st_.channelWeights[c] = w - BottleChecks::kWeighInAllowance;
-        st_.channelWeights[c + 4] = 0;
+        st_.channelWeights[c + chWeight::kDispensed] = 0;
     } else if (!settled && ++reweighPasses_ <= kReweighPasses) {
         return true;
     } else if (st_.channelWeights[c] > 0) {
         // No settled bottle weight (none came, or the flush emptied the
         // bottle): the flush's grams as the balance last showed them are
         // booked against the weigh-in, at most what the bottle held.
-        const float before = st_.channelWeights[c] + BottleChecks::kWeighInAllowance - st_.channelWeights[c + 4];
-        const float content = std::max(before - st_.supervisorState[10], 0.0f);
+        const float before =
+            st_.channelWeights[c] + BottleChecks::kWeighInAllowance - st_.channelWeights[c + chWeight::kDispensed];
+        const float content = std::max(before - st_.supervisorState[sup::kEmptyBottleWeight], 0.0f);
         float flushed = std::isfinite(w) ? before - w : content;
         flushed = std::clamp(flushed, 0.0f, content);
-        st_.channelWeights[c + 4] += flushed;
+        st_.channelWeights[c + chWeight::kDispensed] += flushed;
         qCWarning(lcStation) << "station" << s_ << ": head" << c << "gives no settled bottle weight after its flush ("
                              << w << "g); the flush's" << flushed << "g are booked against the weigh-in";
     }
@@ -256,9 +259,9 @@ void StationSequencer::state3() {
         t_.outputTimers[channelValve(c)] = st_.stationFlushSeconds[s_];
         resetBalanceReadings(t_, c);
         st_.channelTimes[c] = now();
-        st_.channelTimes[c + 4] = 0;
+        st_.channelTimes[c + chTime::kStableTicks] = 0;
     }
-    setState(2, true);
+    setState(seq::kPassStart, true);
 }
 
 void StationSequencer::stampLastUse(int16_t bottle) {
@@ -274,8 +277,8 @@ void StationSequencer::stampLastUse(int16_t bottle) {
 
 std::vector<int> StationSequencer::pickOrder() const {
     std::vector<int> order;
-    const bool byTime = st_.queueOrder[0] == 1;
-    int first = byTime ? 1 : int(cell(15)), last = byTime ? 16 : int(cell(16));
+    const bool byTime = st_.queueOrder[queueOrderCell::kMode] == 1;
+    int first = byTime ? 1 : int(cell(runBlock::kFirstSlot)), last = byTime ? 16 : int(cell(runBlock::kLastSlot));
     first = std::max(first, 1);
     last = std::min(last, 16);
     for (int j = first; j <= last; ++j) {
@@ -321,18 +324,18 @@ bool StationSequencer::state4() {
     const std::vector<int> order = pickOrder();
     const bool waterBottles = t_.waterGroupSides.size() >= s_ && t_.waterGroupSides.at(s_ - 1) == '1';
     const QByteArray kindFlag = t_.dispenseKindFlag.left(1);
-    cell(18) = 0;
+    cell(runBlock::kWorkLeft) = 0;
     int n = 0;  // the line scan's counter, kept across the call
 
     for (int k = 0; k <= 1; ++k) {
         if (t_.waterFirst.left(1) == "W") {
             for (int slot : order) {
-                if (t_.outputTimers[9] > 0 || t_.outputTimers[10] > 0) {
-                    setState(2, false);
+                if (t_.outputTimers[output::kStation1Water] > 0 || t_.outputTimers[output::kStation2Water] > 0) {
+                    setState(seq::kPassStart, false);
                     return true;
                 }
                 if (waterLeft(slotOffset_ + slot) > kWaterLeftOver) {
-                    setState(5, false);
+                    setState(seq::kPickWater, false);
                     return true;
                 }
             }
@@ -342,13 +345,13 @@ bool StationSequencer::state4() {
         if (st_.channelBlockedBottle[c] == 0 && bottle != 0) {
             for (int slot : order) {
                 const int r = (slotOffset_ + slot - 1) * StationState::kLinesPerSlot;
-                cell(18) = 1;
+                cell(runBlock::kWorkLeft) = 1;
                 int16_t candidate = 0;
                 float remaining = 0;
                 bool water = false;
                 if (waterBottles) {
-                    if (t_.outputTimers[9] > 0 || t_.outputTimers[10] > 0) {
-                        setState(2, false);
+                    if (t_.outputTimers[output::kStation1Water] > 0 || t_.outputTimers[output::kStation2Water] > 0) {
+                        setState(seq::kPassStart, false);
                         return true;
                     }
                     const float left = waterLeft(slotOffset_ + slot);
@@ -366,7 +369,7 @@ bool StationSequencer::state4() {
                         const int row = r + n;
                         if (kind && st_.slotLineKind[row] != kind) continue;
                         if (!linePending(row)) continue;
-                        cell(18) = 1;
+                        cell(runBlock::kWorkLeft) = 1;
                         candidate = st_.slotLineBottle[row];
                         if (problemListed(candidate, kLastProblemBox)) candidate = 0;
                         if (candidate == bottle) {
@@ -378,30 +381,32 @@ bool StationSequencer::state4() {
                 };
                 if ((kindFlag == "D" || kindFlag == "A") && candidate == 0) scan(kindFlag == "D" ? 1 : 2);
                 if (candidate == 0) scan(0);
-                if (!(st_.channelTimes[c] <= 0 || st_.channelTimes[c + 4] > st_.channelTimes[0])) candidate = 0;
+                if (!(st_.channelTimes[c] <= 0 ||
+                      st_.channelTimes[c + chTime::kStableTicks] > st_.channelTimes[chTime::kSettleCount]))
+                    candidate = 0;
                 int16_t usable = 0;
                 if (svc_.j100ddd) svc_.j100ddd(candidate, usable);
                 if (usable != 0) candidate = 0;
                 if (st_.sideSupervisionOff[s_] == 1 && view_.editedChannelBox() == c) {
                     if (water) st_.channelWaterSlot[c] = 0;
-                    setState(2, false);
+                    setState(seq::kPassStart, false);
                     return true;
                 }
                 if (candidate != 0 && candidate == bottle) {
                     if (!water) st_.channelWaterSlot[c] = 0;
                     for (int i = 1; i <= 4; ++i)
                         if (st_.channelExtraFlushBottle[i] == bottle) st_.channelExtraFlushBottle[i] = 0;
-                    cell(4) = float(c);
-                    cell(5) = float(c + channelOffset_);
-                    cell(6) = float(bottle);
-                    cell(11) = float(r + n);
-                    cell(7) = remaining;
-                    cell(8) = float(slot);
+                    cell(runBlock::kChannel) = float(c);
+                    cell(runBlock::kValve) = float(c + channelOffset_);
+                    cell(runBlock::kBottle) = float(bottle);
+                    cell(runBlock::kRow) = float(r + n);
+                    cell(runBlock::kGrams) = remaining;
+                    cell(runBlock::kCupSlot) = float(slot);
                     view_.setCaption(L::Label1, 40 + s_, pic(slot, "#0"));
                     st_.stationCurrentLine[s_] = int16_t(n);
-                    if (t_.stationZeroRequests[c + 4] == 0 && t_.balanceCell(c, balance::kReading) != 0 && svc_.twbttwbt)
+                    if (t_.stationZeroRequests[c + stationZero::kSentAt] == 0 && t_.balanceCell(c, balance::kReading) != 0 && svc_.twbttwbt)
                         svc_.twbttwbt(int16_t(c));
-                    setState(7, false);
+                    setState(seq::kTurn, false);
                     return true;
                 }
                 // A water slot noted for a dose that is not picked would make
@@ -417,10 +422,10 @@ bool StationSequencer::state4() {
     for (int slot : order)
         for (int n = 1; n <= 15 && !linesLeft; ++n) linesLeft = linePending(StationState::lineRow(slotOffset_ + slot, n));
     if (st_.stationDoseIssued[s_] == 0 && linesLeft) {
-        setState(2, false);
+        setState(seq::kPassStart, false);
         return true;
     }
-    setState(waterBottles ? 55 : 5, false);
+    setState(waterBottles ? seq::kEndPass : seq::kPickWater, false);
     return false;
 }
 
@@ -428,24 +433,24 @@ bool StationSequencer::state4() {
 
 bool StationSequencer::state5() {
     for (int slot : pickOrder()) {
-        cell(18) = 1;
-        if (t_.outputTimers[9] > 0 || t_.outputTimers[10] > 0) {
-            setState(2, false);
+        cell(runBlock::kWorkLeft) = 1;
+        if (t_.outputTimers[output::kStation1Water] > 0 || t_.outputTimers[output::kStation2Water] > 0) {
+            setState(seq::kPassStart, false);
             return true;
         }
         const float left = waterLeft(slotOffset_ + slot);
         if (left > kWaterLeftOver) {
-            cell(11) = float(slotOffset_ + slot);
-            cell(5) = float(waterValve_);
-            cell(7) = left;
-            cell(6) = kValveWater;
-            cell(8) = float(slot);
+            cell(runBlock::kRow) = float(slotOffset_ + slot);
+            cell(runBlock::kValve) = float(waterValve_);
+            cell(runBlock::kGrams) = left;
+            cell(runBlock::kBottle) = kValveWater;
+            cell(runBlock::kCupSlot) = float(slot);
             view_.setCaption(L::Label1, 40 + s_, pic(slot, "#0"));
-            setState(7, false);
+            setState(seq::kTurn, false);
             return true;
         }
     }
-    setState(55, false);
+    setState(seq::kEndPass, false);
     return false;
 }
 
@@ -476,42 +481,42 @@ bool StationSequencer::waterFlow(float& flow) {
 void StationSequencer::state8() {
     float flow = 0;
     if (!waterFlow(flow)) return;
-    const int slot = int(cell(11));
+    const int slot = int(cell(runBlock::kRow));
     if (slot < 1 || slot > StationState::kSlots) {
         qCWarning(lcStation) << "station" << s_ << ": valve water for cup slot" << slot << "dropped";
-        setState(2, false);
+        setState(seq::kPassStart, false);
         return;
     }
     // Added to what the slot has, so water given earlier is not forgotten.
-    st_.slotWaterDosed[slot] += cell(7);
-    const float seconds = cell(7) / flow;
-    openWater(slot, cell(7), seconds);
-    cell(7) = seconds;
+    st_.slotWaterDosed[slot] += cell(runBlock::kGrams);
+    const float seconds = cell(runBlock::kGrams) / flow;
+    openWater(slot, cell(runBlock::kGrams), seconds);
+    cell(runBlock::kGrams) = seconds;
     view_.setBackColor(L::Label18, 23 + s_, 12);
-    setState(10, true);
+    setState(seq::kWaitWater, true);
 }
 
 void StationSequencer::state10() {
     const float left = t_.outputTimers[waterValve_] - (now() - t_.outputTimers[t_.outputCount + waterValve_]);
     view_.setCaption(L::Label18, 23 + s_, pic(left, "##0.0"));
     if (t_.outputTimers[waterValve_] > 0) return;
-    view_.setCaption(L::Label18, 23 + s_, pic(cell(7), "##0.00"));
+    view_.setCaption(L::Label18, 23 + s_, pic(cell(runBlock::kGrams), "##0.00"));
     view_.setBackColor(L::Label18, 23 + s_, 0);
-    setState(2, false);
+    setState(seq::kPassStart, false);
 }
 
 // ---- End of pass and of run ----------------------------------------------
 
 void StationSequencer::state55() {
-    if (cell(18) != 0) {
-        setState(2, false);
+    if (cell(runBlock::kWorkLeft) != 0) {
+        setState(seq::kPassStart, false);
         return;
     }
     const int start = s_ == 1 ? 1 : 4, stop = s_ == 1 ? 2 : 5;
     view_.setButtonEnabled(1, start, true);
     if (svc_.Label18_Click) svc_.Label18_Click(8);
     t_.plcAuxMailbox[s_] = 0;
-    setState(0, false);
+    setState(seq::kStopped, false);
     if (st_.stationWaterOff[s_] != kFixedWaterOff) st_.stationWaterOff[s_] = 0;
     view_.setBackColor(L::Label18, 23 + s_, 3);
     if (t_.unitCell(s_, unit::kPlcState) != 0) {

@@ -8,6 +8,7 @@
 #include "station/StationState.h"
 #include "store/MachineTables.h"
 #include "store/PositionHelpers.h"
+#include "store/SequenceCells.h"
 #include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
@@ -23,18 +24,18 @@ using namespace sequencer;
 // ---- Turning and dosing --------------------------------------------------
 
 void StationSequencer::state7() {
-    const int cup = slotOffset_ + int(cell(8));
+    const int cup = slotOffset_ + int(cell(runBlock::kCupSlot));
     if (svc_.browserDeleteModeOff) svc_.browserDeleteModeOff();
     view_.setBackColor(L::Label4, 5, 0);
     if (cup >= 1 && cup <= StationState::kSlots) view_.setForeColor(L::Label5, cup - 1, 12);
     if (svc_.print3) svc_.print3(int16_t(cup), st_.stationCurrentLine[s_]);
-    const bool water = cell(6) == kValveWater;
-    const int c = int(cell(4));
+    const bool water = cell(runBlock::kBottle) == kValveWater;
+    const int c = int(cell(runBlock::kChannel));
     const int column = water ? 64 : (c == 2 || c == 4) ? 16 : 0;
-    int32_t steps = settingSteps(int16_t((s_ - 1) * 80 + column + int(cell(8))));
+    int32_t steps = settingSteps(int16_t((s_ - 1) * 80 + column + int(cell(runBlock::kCupSlot))));
     int16_t result = 0;
     requestUnitMove(t_, result, s_, steps);
-    setState(water ? 8 : 11, true);
+    setState(water ? seq::kOpenWater : seq::kParallel, true);
 }
 
 void StationSequencer::fillRequest(int ch, float valve, float target, float bottle) {
@@ -56,7 +57,7 @@ void StationSequencer::fillRequest(int ch, float valve, float target, float bott
     // On disk before the controller can open the valve: a stop from here on
     // leaves grams in the cup that no line has booked yet.
     if (svc_.saveDoseStarting) {
-        const int row = ch == int(cell(4)) ? int(cell(11)) : int(cell(19));
+        const int row = ch == int(cell(runBlock::kChannel)) ? int(cell(runBlock::kRow)) : int(cell(runBlock::kParallelRow));
         svc_.saveDoseStarting(int16_t(ch), row, st_.channelWaterSlot[ch], toInt16Or(bottle, 0), target);
     }
     t_.doseCell(ch, dose::kFlag) = 1;
@@ -67,8 +68,8 @@ void StationSequencer::fillRequest(int ch, float valve, float target, float bott
 
 // True when the call ends here (the parallel request waits for its balance).
 bool StationSequencer::state11() {
-    const int slot = int(cell(8));
-    const int c = int(cell(4));
+    const int slot = int(cell(runBlock::kCupSlot));
+    const int c = int(cell(runBlock::kChannel));
     const int other = c % 2 == 1 ? c + 1 : c - 1;
     const int headColumn = c % 2 == 1 ? 0 : 32;
     const int stationColumn = (s_ - 1) * 64;
@@ -78,7 +79,7 @@ bool StationSequencer::state11() {
     const int waterCup = int(roundHalfEven(field(waterRec, 1, 3)));
     view_.setCaption(L::Label18, channelOffset_ + 4, QStringLiteral("<") + pic(otherCup, "##0") + QStringLiteral(">"));
     view_.setCaption(L::Label18, channelOffset_ + 5, QStringLiteral("<") + pic(waterCup, "##0") + QStringLiteral(">"));
-    const int first = int(cell(15)), last = int(cell(16));
+    const int first = int(cell(runBlock::kFirstSlot)), last = int(cell(runBlock::kLastSlot));
     const bool waterBottles = t_.waterGroupSides.size() >= s_ && t_.waterGroupSides.at(s_ - 1) == '1';
     auto inRun = [&](int cup) { return cup >= 1 && cup <= 16 && first <= cup && cup <= last; };
 
@@ -95,8 +96,8 @@ bool StationSequencer::state11() {
     }
 
     float par = 0;
-    cell(19) = 0;
-    cell(20) = 0;
+    cell(runBlock::kParallelRow) = 0;
+    cell(runBlock::kParallelChannel) = 0;
     const int16_t ob = st_.channelBottle[other];
     if (inRun(otherCup) && st_.channelBlockedBottle[other] == 0 && ob > 0 && !rowTaken(other)) {
         const int os = slotOffset_ + otherCup;
@@ -116,7 +117,7 @@ bool StationSequencer::state11() {
                 for (int n = 1; n <= 15; ++n) {
                     if (linePending(r + n) && st_.slotLineBottle[r + n] == ob) {
                         par = st_.slotLineTarget[r + n] - st_.slotLineDispensed[r + n];
-                        cell(19) = float(r + n);
+                        cell(runBlock::kParallelRow) = float(r + n);
                         break;
                     }
                 }
@@ -125,33 +126,33 @@ bool StationSequencer::state11() {
     }
     if (par > 0) {
         view_.setCaption(L::Label18, channelOffset_ + 5, pic(par, "##0.00"));
-        cell(20) = float(other);
-        if (t_.stationZeroRequests[other + 4] > 0) return true;
+        cell(runBlock::kParallelChannel) = float(other);
+        if (t_.stationZeroRequests[other + stationZero::kSentAt] > 0) return true;
         if (svc_.twbttwbt) svc_.twbttwbt(int16_t(other));
         resetBalanceReadings(t_, other);
         fillRequest(other, float(other + channelOffset_), par, float(ob));
     } else {
-        cell(19) = 0;
+        cell(runBlock::kParallelRow) = 0;
         if (st_.channelWaterSlot[other] > 0 && t_.doseCell(other, dose::kFlag) <= 0) st_.channelWaterSlot[other] = 0;
     }
-    setState(13, false);
+    setState(seq::kPostRequest, false);
     return false;
 }
 
 void StationSequencer::state13() {
-    const int c = int(cell(4));
+    const int c = int(cell(runBlock::kChannel));
     if (c < channelOffset_ + 1 || c > channelOffset_ + 2) {
         qCWarning(lcStation) << "station" << s_ << ": picked channel" << c << "is not the station's; pass restarts";
-        setState(2, false);
+        setState(seq::kPassStart, false);
         return;
     }
     if (rowTaken(c)) return;
-    if (t_.stationZeroRequests[c + 4] > 0) return;
+    if (t_.stationZeroRequests[c + stationZero::kSentAt] > 0) return;
     if (svc_.twbttwbt) svc_.twbttwbt(int16_t(c));
     resetBalanceReadings(t_, c);
-    fillRequest(c, cell(5), cell(7), cell(6));
+    fillRequest(c, cell(runBlock::kValve), cell(runBlock::kGrams), cell(runBlock::kBottle));
     st_.stationDosePosted[s_] = 1;
-    setState(14, true);
+    setState(seq::kBook, true);
 }
 
 void StationSequencer::watchFirstShot(int ch) {
@@ -234,16 +235,16 @@ bool StationSequencer::rowTaken(int ch) {
 }
 
 bool StationSequencer::hasPostedDose() const {
-    return st_.stationDosePosted[s_] == 1 || cell(20) > 0;
+    return st_.stationDosePosted[s_] == 1 || cell(runBlock::kParallelChannel) > 0;
 }
 
 bool StationSequencer::bookParallel() {
-    const int p = int(cell(20));
+    const int p = int(cell(runBlock::kParallelChannel));
     if (p <= 0) return true;
     if (!requestDone(p)) return false;
-    cell(20) = 0;
-    book(p, int(cell(19)));
-    cell(19) = 0;
+    cell(runBlock::kParallelChannel) = 0;
+    book(p, int(cell(runBlock::kParallelRow)));
+    cell(runBlock::kParallelRow) = 0;
     t_.channelUseFlags[p] = 0;
     t_.channelUseFlags[p + 4] = 0;
     return true;
@@ -252,20 +253,20 @@ bool StationSequencer::bookParallel() {
 void StationSequencer::bookPostedDose() {
     if (!bookParallel()) return;
     if (st_.stationDosePosted[s_] != 1) return;
-    const int c = int(cell(4));
+    const int c = int(cell(runBlock::kChannel));
     if (c < 1 || c > 4) {
         st_.stationDosePosted[s_] = 0;
         return;
     }
     if (!requestDone(c)) return;
-    book(c, int(cell(11)));
+    book(c, int(cell(runBlock::kRow)));
     finishMainBooking();
 }
 
 void StationSequencer::finishMainBooking() {
-    const int c = int(cell(4));
+    const int c = int(cell(runBlock::kChannel));
     st_.stationDosePosted[s_] = 0;
-    const int cup = slotOffset_ + int(cell(8));
+    const int cup = slotOffset_ + int(cell(runBlock::kCupSlot));
     if (cup >= 1 && cup <= StationState::kSlots) {
         view_.setForeColor(L::Label5, cup - 1, 15);
         if (svc_.print3) svc_.print3(int16_t(cup), 0);
@@ -277,8 +278,8 @@ void StationSequencer::finishMainBooking() {
 void StationSequencer::state14() {
     // The parallel request is booked first, the main one only after it.
     if (!bookParallel()) return;
-    const int c = int(cell(4));
-    const int valve = int(cell(5));
+    const int c = int(cell(runBlock::kChannel));
+    const int valve = int(cell(runBlock::kValve));
     if (valve >= 1 && valve <= 13 && t_.outputTimers[t_.outputCount + valve] != 0) {
         const float left = t_.outputTimers[valve] - (now() - t_.outputTimers[t_.outputCount + valve]);
         view_.setCaption(L::Label19, c + 3, pic(left, "##0.00"));
@@ -288,9 +289,9 @@ void StationSequencer::state14() {
         view_.setBackColor(L::Label19, c + 3, 1);
     }
     if (!requestDone(c)) return;
-    book(c, int(cell(11)));
+    book(c, int(cell(runBlock::kRow)));
     finishMainBooking();
-    setState(16, false);
+    setState(seq::kArchive, false);
 }
 
 void StationSequencer::book(int ch, int row) {
@@ -352,9 +353,9 @@ void StationSequencer::book(int ch, int row) {
     const float target = t_.dosingRequests[R + dose::kTarget];
     const float deviation = std::fabs(target - dispensed);
     // What left the bottle, as every reader of this cell takes it.
-    st_.channelWeights[ch + 4] += dispensed;
+    st_.channelWeights[ch + chWeight::kDispensed] += dispensed;
     view_.setCaption(L::Label19, ch - 1,
-                     pic(st_.channelWeights[ch] - st_.channelWeights[ch + 4] - st_.supervisorState[10], "##0.00"));
+                     pic(st_.channelWeights[ch] - st_.channelWeights[ch + chWeight::kDispensed] - st_.supervisorState[sup::kEmptyBottleWeight], "##0.00"));
     const float percent = deviation / target * 100;
     // A dose the operator cancelled in its window is no anomaly.
     const bool cancelled = st_.channelDoseCancelled[ch] == 1;
@@ -368,9 +369,9 @@ void StationSequencer::book(int ch, int row) {
 }
 
 void StationSequencer::state16() {
-    const int c = int(cell(4));
-    const int16_t bottle = toInt16Or(cell(6), 0);
-    const int first = int(cell(15)), last = int(cell(16));
+    const int c = int(cell(runBlock::kChannel));
+    const int16_t bottle = toInt16Or(cell(runBlock::kBottle), 0);
+    const int first = int(cell(runBlock::kFirstSlot)), last = int(cell(runBlock::kLastSlot));
     if (svc_.PRINT2) {
         int16_t f = int16_t(first + slotOffset_), l = int16_t(last + slotOffset_);
         svc_.PRINT2(f, l);
@@ -384,7 +385,7 @@ void StationSequencer::state16() {
                 demand += st_.slotLineTarget[r + n] - st_.slotLineDispensed[r + n];
     }
     if (c >= 1 && c <= 4) view_.setCaption(L::Label19, c + 3, pic(demand, "###0.00"));
-    setState(2, false);
+    setState(seq::kPassStart, false);
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "station/StationCells.h"
 #include "store/Cells.h"
 
 #include <QByteArray>
@@ -67,7 +68,7 @@ struct StationState {
     Cells<int16_t, kSlots> slotNotArchived;
 
     // ---- Queue order -----------------------------------------------------
-    Cells<int16_t, kSlots> queueOrder;  // cell 0 the order mode
+    Cells<int16_t, kSlots> queueOrder;  // queueOrderCell::kMode, then the ranks per station
     int16_t queueBatchOption = 0;
     // Fill sequence of each occupied slot, beside queueSlotTime: the ranks
     // follow it, so they hold across midnight. Each fill takes
@@ -94,9 +95,7 @@ struct StationState {
     // Entries 1..120: store place of each entry ("C3-07"); entry 0: the tag
     // of the store slot the browser offered last.
     Cells<QByteArray, kQueueEntries> queueTags;
-    // 0 GET, 1 Input, 2 record to add (1..4608), 3 browser changing tray,
-    // 4 OFF, 5 attention (999), 6 selected entry, 7 close request.
-    Cells<int16_t, 7> queuePanelFlags;
+    Cells<int16_t, 7> queuePanelFlags;  // cells in queuePanel
     float queuePanelState = 0;  // 0 closed, 1 open, 2 ended by its end button
     // 1 = compact and redraw the queue. Kept apart from cell 2 so that every
     // store record, 999 among them, can be offered to the queue.
@@ -112,11 +111,11 @@ struct StationState {
     // Bottle standing on head c (0 = none), as in bottle box Text1(c - 1).
     Cells<int16_t, kChannels> channelBottle;
     // Cell c: the head's reading at the weigh-in minus 15 g, -99 = arrived and
-    // not weighed in yet, 0 = none. Cell c + 4: grams dispensed from the
-    // bottle since the weigh-in (what the balance weighed for each dose).
+    // not weighed in yet, 0 = none. Cell c + chWeight::kDispensed: what the
+    // balance weighed for each dose since the weigh-in.
     Cells<float, 8> channelWeights;
-    // Cell 0: settle count. Cell c: clock (s) when the settle period began,
-    // 0 = none. Cell c + 4: main-loop ticks with a stable reading since then.
+    // Cell c: clock (s) when the settle period began, 0 = none; the other
+    // cells in chTime.
     Cells<float, 8> channelTimes;
     Cells<int16_t, kChannels> channelBlockedBottle;     // blocked on head c, 0 = none
     Cells<int16_t, kChannels> channelHaltBottle;        // halted with 995 on head c
@@ -131,11 +130,11 @@ struct StationState {
     // a head's content takes it from here.
     float headBottleContent(int c) const {
         if (c < 1 || c > kChannels) throw CellRangeError("head " + std::to_string(c) + " outside 1..4");
-        return channelWeights[c] - channelWeights[c + 4] - supervisorState[10];
+        return channelWeights[c] - channelWeights[c + chWeight::kDispensed] - supervisorState[sup::kEmptyBottleWeight];
     }
 
     // ---- Station run blocks ----------------------------------------------
-    Cells<float, 40> stationRunState;  // row per station, kRunBlockLength cells
+    Cells<float, 40> stationRunState;  // row per station, kRunBlockLength cells (runBlock)
     // Sequencer cells per station 1..2.
     Cells<int16_t, 2> stationChannelTurn;   // channel the pick tries first: 0 first, 1 second
     Cells<int16_t, 2> stationFlushChannel;  // head being flushed; 999 a flush just ended
@@ -149,17 +148,15 @@ struct StationState {
     Cells<int16_t, kChannels> channelPostedWaterSlot;
 
     // ---- Bottle supervisor -----------------------------------------------
-    Cells<float, 40> supervisorState;
-    Cells<float, 8> zeroCheck;
+    Cells<float, 40> supervisorState;  // cells in sup, states in supState
+    Cells<float, 8> zeroCheck;         // cells in zeroAccept
     Cells<int16_t, 2> sideSupervisionOff;
-    // Cell 0 the zero prompt's phase (0 not shown, 1 shown, 2 acknowledged,
-    // 3 zeroing, 4 done); 1..4 channel done while zeroing; 5 stray-weight banner shown.
-    Cells<int16_t, 5> zeroPromptState;
-    Cells<int16_t, 1> gantryParkFlags;  // 0: a gantry run this cycle; 1: parked or re-homed
+    Cells<int16_t, 5> zeroPromptState;  // cells and phases in zeroPrompt
+    Cells<int16_t, 1> gantryParkFlags;  // cells in gantryPark
     float arrivalWaitStart = 0;
     int16_t bottleBroughtFlag = 0;
     int32_t handCheckCount = 0;
-    Cells<float, 1> headStopMove;        // 0: head position; 1: step of the head stop
+    Cells<float, 1> headStopMove;        // cells in headMove
     float headStopStepStart = 0;         // when the head stop began waiting in its step
     Cells<int16_t, 4> arrivalRetries;
     Cells<int16_t, 4> zeroFailures;      // failed zero checks per channel

@@ -14,7 +14,7 @@ public:
     bool running(int s) const override {
         if (s < 1 || s > 2) return false;
         // A run stands in the station's run cells and disables its start button.
-        if (e_.state.stationRunState[rowBase(s, StationState::kRunBlockLength) + 1] > 0) return true;
+        if (e_.state.stationRunState[rowBase(s, StationState::kRunBlockLength) + runBlock::kState] > 0) return true;
         const CommandButton* start = e_.Command1.get(s == 1 ? 1 : 4);
         return start && !start->enabled();
     }

@@ -1,4 +1,5 @@
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 
 #include "platform/Values.h"
 
@@ -40,16 +41,16 @@ void resetBalanceReadings(MachineTables& t, int b) {
 
 void resetMachineState(MachineTables& t, const std::function<void(MachineTables&)>& reloadSettings) {
     const float stop[6] = {20, 1, 1, 20, 1, 1};
-    for (int i = 0; i < 6; ++i) t.plcTripleRequests[1 + i] = stop[i];
-    t.gantrySequence[1] = 0;
-    t.gantrySequence[10] = 0;
-    t.gantrySequence[20] = 0;
+    for (int i = 0; i < 6; ++i) t.plcTripleRequests[triple::kFirst + i] = stop[i];
+    t.gantrySequence[gantry::kStep] = 0;
+    t.gantrySequence[gantry::kFirstPlace] = 0;
+    t.gantrySequence[gantry::kSecondPlace] = 0;
     for (int u = unit::kY; u <= unit::kZ2; ++u) {
         t.unitCell(u, unit::kState) = 0;
         t.unitCell(u, unit::kPendingTarget) = 0;
     }
-    t.transferSequence[0] = 0;
-    t.swapSequence[1] = 0;
+    t.transferSequence[transfer::kStep] = 0;
+    t.swapSequence[bottleSwap::kStep] = 0;
     if (reloadSettings) reloadSettings(t);
     t.stopReason = 6;
     t.machineStopped = 1;

@@ -18,7 +18,7 @@ constexpr float kTooLittle = 996.0f;    // too little liquid
 constexpr float kTimeLimit = 997.0f;    // time limit passed
 constexpr float kTooManyShots = 998.0f;
 constexpr int16_t kEmptyCell = -1;      // an empty mailbox cell
-constexpr float kAbort = 9999.0f;       // gantrySequence cell 10
+constexpr float kAbort = 9999.0f;       // in gantrySequence[gantry::kAbort]
 }  // namespace code
 
 // Unit numbers.

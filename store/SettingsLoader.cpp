@@ -5,6 +5,7 @@
 #include "store/BottleCalFile.h"
 #include "store/IngredientDatabase.h"
 #include "store/MachineTables.h"
+#include "store/SequenceCells.h"
 #include "store/PositionHelpers.h"
 #include "store/SettingsDatabase.h"
 #include "store/SettingsRecordMap.h"
@@ -90,7 +91,7 @@ void loadSteppers(MachineTables& t, Reader& rd) {
             }
         }
     }
-    if (t.homeOffsets[6] == 0 && t.homeOffsets[5] != 0) t.homeOffsets[6] = t.homeOffsets[5];
+    if (t.homeOffsets[unit::kZ2] == 0 && t.homeOffsets[unit::kZ] != 0) t.homeOffsets[unit::kZ2] = t.homeOffsets[unit::kZ];
 }
 
 void loadBalances(MachineTables& t, Reader& rd) {
@@ -251,9 +252,9 @@ void loadMachineSettings(MachineTables& t, SettingsLoaderSources& s) {
     loadBalances(t, rd);
     loadValves(t, rd);
 
-    t.gantrySequence[7] = -float(std::abs(double(rd.whole(kPositionFile, kGantryYApproach, 7))));
-    t.gantrySequence[6] = -float(std::abs(double(rd.whole(kPositionFile, kGantrySecondHandX, 7))));
-    t.gantrySequence[5] = float(rd.whole(kPositionFile, kGantryTravelHeight, 7));
+    t.gantrySequence[gantry::kApproachY] = -float(std::abs(double(rd.whole(kPositionFile, kGantryYApproach, 7))));
+    t.gantrySequence[gantry::kSecondHandOffsetX] = -float(std::abs(double(rd.whole(kPositionFile, kGantrySecondHandX, 7))));
+    t.gantrySequence[gantry::kTravelHeight] = float(rd.whole(kPositionFile, kGantryTravelHeight, 7));
 
     loadWaterGroups(t, s, rd);
 
@@ -268,11 +269,11 @@ void loadMachineSettings(MachineTables& t, SettingsLoaderSources& s) {
         t.bottleCalGrams[p] = usableCalibrationGrams(grams);
     }
 
-    t.plcWriteMailbox[22] = int16_t(rd.whole(kGeneralFile, general::kStirringTime, 2));
-    t.plcWriteMailbox[23] = int16_t(std::max(rd.whole(kGeneralFile, general::kStirringPause, 2), 3));
-    t.plcWriteMailbox[28] = int16_t(limit(rd.whole(kGeneralFile, general::kStirrerAcceleration, 3), 7, 70));
-    t.plcWriteMailbox[26] = int16_t(limit(rd.whole(kGeneralFile, general::kStirringSpeed, 6), 200, 15000));
-    t.plcWriteMailbox[27] = int16_t(limit(rd.whole(kGeneralFile, general::kFastStirSpeed, 6), 200, 15000));
+    t.plcWriteMailbox[plcWord::kStirTime] = int16_t(rd.whole(kGeneralFile, general::kStirringTime, 2));
+    t.plcWriteMailbox[plcWord::kStirPause] = int16_t(std::max(rd.whole(kGeneralFile, general::kStirringPause, 2), 3));
+    t.plcWriteMailbox[plcWord::kStirAcceleration] = int16_t(limit(rd.whole(kGeneralFile, general::kStirrerAcceleration, 3), 7, 70));
+    t.plcWriteMailbox[plcWord::kStirSpeed] = int16_t(limit(rd.whole(kGeneralFile, general::kStirringSpeed, 6), 200, 15000));
+    t.plcWriteMailbox[plcWord::kFastStirSpeed] = int16_t(limit(rd.whole(kGeneralFile, general::kFastStirSpeed, 6), 200, 15000));
 
     t.dispensedKinds = rd.text(kGeneralFile, general::kDispensedKinds).left(3).trimmed();
     if (t.dispensedKinds.isEmpty()) t.dispensedKinds = "D";
