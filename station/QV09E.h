@@ -106,7 +106,7 @@ public:
     // asked of the machine and the screen says so.
     bool machineLinked() const { return linked_; }
 
-    MainScreenLaterWork later;
+    MainScreenPlugins plugins;
 
     // Controls, in tab order (the buttons first: the first one takes the
     // focus when the window is activated, and it must not be a bottle box).

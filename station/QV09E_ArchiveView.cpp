@@ -42,7 +42,7 @@ void QV09E::checkArchivesAtStartup() {
     if (!r.lines.isEmpty()) alert(r.lines.join(QLatin1Char('\n')));
     // A report ended by a quit request has not been read: the next start
     // reports the same table again.
-    if (later.quitRequested && later.quitRequested()) {
+    if (plugins.quitRequested && plugins.quitRequested()) {
         if (r.saved.present) qCWarning(lcStation) << "start-up report closed by a quit request; the saved job table stays";
         return;
     }

@@ -39,17 +39,17 @@ void QV09E::setUpCommands() {
     c.prints1del = [this] { prints1del(); };
     c.raiseQueuePanel = [this] { raiseQueuePanel(); };
     // A stand-in sequencer (tests) has no doses of its own.
-    c.hasPostedDose = [this](int16_t s) { return !later.DDCCWC && sequencer(s).stopPending(); };
+    c.hasPostedDose = [this](int16_t s) { return !plugins.DDCCWC && sequencer(s).stopPending(); };
     c.stopValves = [this](int16_t s) {
-        if (!later.DDCCWC) sequencer(s).stopValves();
+        if (!plugins.DDCCWC) sequencer(s).stopValves();
     };
     c.clearDoseIssued = [this](int16_t s) { state.stationDoseIssued[s] = 0; };
-    c.screenAvailable = [this](const QString& name) { return later.screenAvailable && later.screenAvailable(name); };
+    c.screenAvailable = [this](const QString& name) { return plugins.screenAvailable && plugins.screenAvailable(name); };
     c.showScreen = [this](const QString& name) {
-        if (later.showScreen) later.showScreen(name);
+        if (plugins.showScreen) plugins.showScreen(name);
     };
     c.idleMachine = [this] {
-        if (later.idleMachine) later.idleMachine();
+        if (plugins.idleMachine) plugins.idleMachine();
     };
 
     queuePanel_ = std::make_unique<QV40>(windows(), state, t_, recipes, store_.messages, clock_, *this);

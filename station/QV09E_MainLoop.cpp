@@ -154,7 +154,7 @@ void QV09E::balanceCheckScheduler(float t) {
     // until this screen is activated again: only with a machine and a screen
     // to run it.
     if (!linked_) return;
-    if (!later.showBalanceCheck) {
+    if (!plugins.showBalanceCheck) {
         if (!balanceCheckMissingLogged_) qCWarning(lcStation) << "QV09E: balance check due, but its screen is not available";
         balanceCheckMissingLogged_ = true;
         return;
@@ -162,7 +162,7 @@ void QV09E::balanceCheckScheduler(float t) {
     state.mainLoopHeld = 1;
     Timer1.setInterval(0);
     t_.balanceCheckLaunch = 9;
-    later.showBalanceCheck();
+    plugins.showBalanceCheck();
 }
 
 void QV09E::pollRecipeEntry(float t) {

@@ -72,12 +72,12 @@ StationSequencer& QV09E::sequencer(int station) {
 }
 
 void QV09E::DDCCWC(int16_t station) {
-    if (later.DDCCWC) return later.DDCCWC(station);
+    if (plugins.DDCCWC) return plugins.DDCCWC(station);
     step("station sequencer", [&] { sequencer(station).DDCCWC(); });
 }
 
 void QV09E::bookStoppedDose(int station) {
-    if (later.DDCCWC) return;
+    if (plugins.DDCCWC) return;
     step("booking of a stopped station's dose", [&] {
         StationSequencer& s = sequencer(station);
         s.settleStoppedValves();

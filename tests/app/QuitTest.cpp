@@ -1,4 +1,4 @@
-#include "machine/RegisterMap.h"
+#include "plc/RegisterMap.h"
 #include "platform/DataRoot.h"
 #include "station/JobTableSave.h"
 #include "station/StationState.h"
