@@ -8,6 +8,7 @@
 #include "station/HandshakeCode.h"
 #include "station/OperatorCommands.h"
 #include "station/JobTable.h"
+#include "station/MainScreenSequencers.h"
 #include "store/BottleDateRequest.h"
 #include "store/MachineTables.h"
 #include "store/StampHours.h"
@@ -120,7 +121,7 @@ void QV09E::Timer1_Timer() {
             if (stationRuns(s))
                 DDCCWC(s);
             else
-                bookStoppedDose(s);
+                sequencers_->bookStoppedDose(s);
         }
         dctoBBTT(0);
     }
