@@ -91,6 +91,14 @@ void MainScreenSequencers::bookStoppedDose(int station) {
     });
 }
 
+bool MainScreenSequencers::hasPostedDose(int16_t station) {
+    return !e_.plugins.DDCCWC && sequencer(station).stopPending();
+}
+
+void MainScreenSequencers::stopValves(int16_t station) {
+    if (!e_.plugins.DDCCWC) sequencer(station).stopValves();
+}
+
 // The bottle checks, the anomaly reporting and the handlers of the screen
 // the sequencers call.
 void MainScreenSequencers::plugServices(SequencerServices& seq) {

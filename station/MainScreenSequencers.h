@@ -25,6 +25,10 @@ public:
     void DDCCWC(int16_t station);
     // A stopped station still books the dose that was running at the stop.
     void bookStoppedDose(int station);
+    // For a station's stop: whether a dose is still posted, and closing its
+    // valves. A stand-in sequencer has no doses of its own.
+    bool hasPostedDose(int16_t station);
+    void stopValves(int16_t station);
 
 private:
     class View;

@@ -3,9 +3,6 @@
 // screen's handlers.
 #include "station/QV09E.h"
 
-#include "platform/Clock.h"
-#include "platform/Logging.h"
-#include "platform/Values.h"
 #include "station/AlarmCountdown.h"
 #include "station/AnomalyReporting.h"
 #include "station/BottleChecks.h"
@@ -17,12 +14,14 @@
 #include "station/JobTable.h"
 #include "station/MainScreenArchiving.h"
 #include "station/MainScreenBottleChecksView.h"
+#include "station/MainScreenCaptions.h"
 #include "station/MainScreenCommandsView.h"
 #include "station/MainScreenJobsView.h"
+#include "station/MainScreenLoop.h"
 #include "station/MainScreenOperatorPanelView.h"
 #include "station/MainScreenPanelsView.h"
 #include "station/MainScreenSequencers.h"
-#include "station/MainScreenStep.h"
+#include "station/MainScreenStartup.h"
 #include "station/MainScreenSupervisorView.h"
 #include "station/OperatorCommands.h"
 #include "station/OperatorPanel.h"
@@ -32,10 +31,8 @@
 #include "station/QueueOrder.h"
 #include "station/StoreBrowser.h"
 #include "station/TX3507E.h"
-#include "store/SettingsDatabase.h"
 #include "store/Store.h"
 
-#include <exception>
 #include <memory>
 
 namespace qv {
@@ -82,6 +79,10 @@ QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     setUpPanels();
     sequencers_ = std::make_unique<MainScreenSequencers>(*this, t_, store_, clock_);
     makeSupervisor();
+
+    captions_ = std::make_unique<MainScreenCaptions>(*this, store_, controller_, linked_);
+    startup_ = std::make_unique<MainScreenStartup>(*this, t_, store_, clock_, launcher_, controller_, *captions_, linked_);
+    loop_ = std::make_unique<MainScreenLoop>(*this, t_, store_, clock_, yielder_, *captions_, *sequencers_, linked_);
 }
 
 QV09E::~QV09E() { controller_.watchLinkTrouble({}); }
@@ -135,11 +136,8 @@ void QV09E::setUpCommands() {
     c.prints1 = [this] { prints1(); };
     c.prints1del = [this] { prints1del(); };
     c.raiseQueuePanel = [this] { raiseQueuePanel(); };
-    // A stand-in sequencer (tests) has no doses of its own.
-    c.hasPostedDose = [this](int16_t s) { return !plugins.DDCCWC && sequencer(s).stopPending(); };
-    c.stopValves = [this](int16_t s) {
-        if (!plugins.DDCCWC) sequencer(s).stopValves();
-    };
+    c.hasPostedDose = [this](int16_t s) { return sequencers_->hasPostedDose(s); };
+    c.stopValves = [this](int16_t s) { sequencers_->stopValves(s); };
     c.clearDoseIssued = [this](int16_t s) { state.stationDoseIssued[s] = 0; };
     c.screenAvailable = [this](const QString& name) { return plugins.screenAvailable && plugins.screenAvailable(name); };
     c.showScreen = [this](const QString& name) {
@@ -219,21 +217,5 @@ void QV09E::showRecipeStatus() {
     }
     recipeStatus_->show();
 }
-
-float QV09E::now() const { return clock_.secondsSinceMidnight(); }
-
-void QV09E::step(const char* what, const std::function<void()>& f) { mainScreenStep(what, f); }
-
-QByteArray QV09E::settingText(int16_t fileNo, int16_t recNo) {
-    try {
-        return fitField(store_.settings.readText(fileNo, recNo), SettingsDatabase::kRecordLength);
-    } catch (const std::exception& e) {
-        qCWarning(lcStation) << "QV09E: settings file" << fileNo << "record" << recNo
-                             << "not read, its default applies:" << e.what();
-        return QByteArray(SettingsDatabase::kRecordLength, ' ');
-    }
-}
-
-double QV09E::settingValue(int16_t fileNo, int16_t recNo, int k) { return leadingValue(settingText(fileNo, recNo), k); }
 
 }  // namespace qv

@@ -34,11 +34,14 @@ class BottleSupervisor;
 class Launcher;
 class MainScreenArchiving;
 class MainScreenBottleChecksView;
+class MainScreenCaptions;
 class MainScreenCommandsView;
 class MainScreenJobsView;
+class MainScreenLoop;
 class MainScreenOperatorPanelView;
 class MainScreenPanelsView;
 class MainScreenSequencers;
+class MainScreenStartup;
 class MainScreenSupervisorView;
 class OperatorPanel;
 class ScreenRegistry;
@@ -77,7 +80,7 @@ public:
     static constexpr int32_t kLinkBannerLeft = 60;
     static const QString kProductTitle;
 
-    // Handlers.
+    // Handlers: start-up, and the main loop (Timer1).
     void Form_Load();
     void Form_Activate();
     void Form_Click();
@@ -282,26 +285,6 @@ protected:
     void design() override;
 
 private:
-    float now() const;
-    // Runs one step of a handler whose failures are skipped: logged, and the
-    // handler goes on with its next step.
-    void step(const char* what, const std::function<void()>& f);
-    // A settings record as text; blanks when it cannot be read, so a value
-    // then takes its default and never what another read left in the shared
-    // buffer.
-    QByteArray settingText(int16_t fileNo, int16_t recNo);
-    // The number in the first k characters of a settings record (0 when it
-    // cannot be read).
-    double settingValue(int16_t fileNo, int16_t recNo, int k);
-    void setCaptionsFromTable();
-    void showLinkState();
-    // Why the machine cannot be relied on (no port, a PLC that does not answer); empty when linked.
-    QString linkTrouble() const;
-    bool stationRuns(int station) const;
-    void writeMinuteMap();
-    void balanceCheckScheduler(float t);
-    void pollRecipeEntry(float t);
-    void showChannel(int h);
     // Builds the bottle supervisor on this screen's view.
     void makeSupervisor();
 
@@ -312,8 +295,6 @@ private:
     Launcher& launcher_;
     HiddenController& controller_;
     bool linked_ = false;
-    QString shownLinkTrouble_;
-    bool balanceCheckMissingLogged_ = false;
 
     // ---- Bottle checks and anomaly reporting -----------------------------
     void setUpBottleChecks();
@@ -357,6 +338,11 @@ private:
     std::unique_ptr<MainScreenSequencers> sequencers_;
     std::unique_ptr<MainScreenSupervisorView> supervisorView_;
     std::unique_ptr<BottleSupervisor> supervisor_;
+
+    // ---- Captions, start-up and the main loop ----
+    std::unique_ptr<MainScreenCaptions> captions_;
+    std::unique_ptr<MainScreenStartup> startup_;
+    std::unique_ptr<MainScreenLoop> loop_;
 };
 
 }  // namespace qv

@@ -12,9 +12,12 @@
 #include "station/DosingDialog.h"
 #include "station/JobTable.h"
 #include "station/MainScreenArchiving.h"
+#include "station/MainScreenCaptions.h"
+#include "station/MainScreenLoop.h"
 #include "station/MainScreenOperatorPanelView.h"
 #include "station/MainScreenPanelsView.h"
 #include "station/MainScreenSequencers.h"
+#include "station/MainScreenStartup.h"
 #include "station/OperatorCommands.h"
 #include "station/OperatorPanel.h"
 #include "station/PromptBanner.h"
@@ -26,6 +29,14 @@
 #include <exception>
 
 namespace qv {
+
+// ---- Start-up, captions and the main loop ----------------------------------
+void QV09E::Form_Load() { startup_->Form_Load(); }
+void QV09E::Form_Activate() { startup_->Form_Activate(); }
+void QV09E::Form_Click() { startup_->Form_Click(); }
+void QV09E::ptiopop(int16_t mode) { startup_->ptiopop(mode); }
+void QV09E::pvbvb() { captions_->pvbvb(); }
+void QV09E::Timer1_Timer() { loop_->Timer1_Timer(); }
 
 // ---- Bottle checks and anomaly reporting -----------------------------------
 void QV09E::k2727(int16_t s, int16_t bottle, int16_t& found) { bottleChecks_->k2727(s, bottle, found); }
