@@ -4,26 +4,15 @@
 
 #include "platform/forms/Control.h"
 #include "platform/forms/WindowManager.h"
+#include "station/ControlText.h"
 #include "station/QV09E.h"
 
 namespace qv {
 
-QString MainScreenCommandsView::caption(Array a, int index) const {
-    Control* c = array(a).find(index);
-    if (auto* l = dynamic_cast<Label*>(c)) return l->caption();
-    if (auto* b = dynamic_cast<CommandButton*>(c)) return b->caption();
-    if (auto* t = dynamic_cast<TextBox*>(c)) return t->text();
-    return QString();
-}
+QString MainScreenCommandsView::caption(Array a, int index) const { return controlText(array(a).find(index)); }
 
 void MainScreenCommandsView::setCaption(Array a, int index, const QString& text) {
-    Control* c = array(a).find(index);
-    if (auto* l = dynamic_cast<Label*>(c))
-        l->setCaption(text);
-    else if (auto* b = dynamic_cast<CommandButton*>(c))
-        b->setCaption(text);
-    else if (auto* t = dynamic_cast<TextBox*>(c))
-        t->setText(text);
+    setControlText(array(a).find(index), text);
 }
 
 void MainScreenCommandsView::setBackColor(Array a, int index, Colour colour) {

@@ -3,6 +3,7 @@
 #include "station/MainScreenJobsView.h"
 
 #include "platform/forms/Control.h"
+#include "station/ControlText.h"
 #include "station/QV09E.h"
 
 namespace qv {
@@ -32,23 +33,10 @@ ControlArrayBase& MainScreenJobsView::array(Array a) const {
     return e_.Label2;
 }
 
-QString MainScreenJobsView::caption(Array a, int index) const {
-    Control* c = array(a).find(index);
-    if (!c) return QString();
-    if (auto* l = dynamic_cast<Label*>(c)) return l->caption();
-    if (auto* b = dynamic_cast<CommandButton*>(c)) return b->caption();
-    if (auto* t = dynamic_cast<TextBox*>(c)) return t->text();
-    return QString();
-}
+QString MainScreenJobsView::caption(Array a, int index) const { return controlText(array(a).find(index)); }
 
 void MainScreenJobsView::setCaption(Array a, int index, const QString& text) {
-    Control* c = array(a).find(index);
-    if (auto* l = dynamic_cast<Label*>(c))
-        l->setCaption(text);
-    else if (auto* b = dynamic_cast<CommandButton*>(c))
-        b->setCaption(text);
-    else if (auto* t = dynamic_cast<TextBox*>(c))
-        t->setText(text);
+    setControlText(array(a).find(index), text);
 }
 
 void MainScreenJobsView::setForeColor(Array a, int index, Colour colour) {
