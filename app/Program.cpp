@@ -184,21 +184,21 @@ int runProgram(int argc, char** argv, const ProgramSetup& setup) {
         // The startup screen loads the hidden controller and ends the program when it unloads.
         qv::QV09E mainScreen(windows, {tables, store, clock, yielder, launcher, controller});
         mainScreen.useScreens(screens);
-        mainScreen.later.screenAvailable = [&](const QString& name) { return screens.contains(name); };
-        mainScreen.later.showScreen = [&](const QString& name) { screens.show(name); };
+        mainScreen.plugins.screenAvailable = [&](const QString& name) { return screens.contains(name); };
+        mainScreen.plugins.showScreen = [&](const QString& name) { screens.show(name); };
         // END from a handler that runs inside a yield of a PLC exchange: the
         // link takes no other exchange then, so the idle words go out once
         // that exchange has ended, on the way out of the event loop.
         bool idlePending = false;
-        mainScreen.later.idleMachine = [&] {
+        mainScreen.plugins.idleMachine = [&] {
             if (plc.link().inExchange()) {
                 idlePending = true;
                 return;
             }
             qv::sendMachineIdle(plc.link(), tables, timebase);
         };
-        mainScreen.later.quitRequested = qv::quitRequested;
-        qv::plugScheduledBalanceCheck(mainScreen.later, screens);
+        mainScreen.plugins.quitRequested = qv::quitRequested;
+        qv::plugScheduledBalanceCheck(mainScreen.plugins, screens);
         qv::registerTestPanel(screens, windows, {tables, store, clock, accessCodes, screens},
                               qv::testPanelStationOf(mainScreen));
 

@@ -29,8 +29,8 @@ Colour statusColour(float status) {
 
 }  // namespace
 
-void plugScheduledBalanceCheck(MainScreenLaterWork& later, ScreenRegistry& screens) {
-    later.showBalanceCheck = [&screens] { screens.show(QStringLiteral("QV09A5")); };
+void plugScheduledBalanceCheck(MainScreenPlugins& plugins, ScreenRegistry& screens) {
+    plugins.showBalanceCheck = [&screens] { screens.show(QStringLiteral("QV09A5")); };
 }
 
 QV09A5::QV09A5(WindowManager& windows, const SetupServices& services)

@@ -12,11 +12,11 @@
 namespace qv {
 
 class QV09A5;
-struct MainScreenLaterWork;
+struct MainScreenPlugins;
 
 // Fills the main screen's hook: its balance-check scheduler shows QV09A5
 // (modeless) through the screen registry.
-void plugScheduledBalanceCheck(MainScreenLaterWork& later, ScreenRegistry& screens);
+void plugScheduledBalanceCheck(MainScreenPlugins& plugins, ScreenRegistry& screens);
 
 // How the operator or the screen stops a running check.
 enum class CheckStop {

@@ -10,7 +10,7 @@ namespace qv {
 // other subsystems, the machine's idle words on the way out, and a stand-in
 // for the station sequencers that tests use. Each is skipped while not
 // plugged in.
-struct MainScreenLaterWork {
+struct MainScreenPlugins {
     // Station sequencer, station 1 or 2: the real one runs while this is
     // empty; tests that watch the main loop's order plug a recorder here.
     std::function<void(int16_t)> DDCCWC;

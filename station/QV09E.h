@@ -26,23 +26,28 @@ class BottlePanel;
 class DosingDialogWindows;
 class DosingDialogs;
 class PromptBanner;
-class QV09E_PanelsView;
 class QV09H;
-class QV09E_BottleChecksView;
 class Clock;
 class HiddenController;
 class JobTableSave;
 class BottleSupervisor;
 class Launcher;
+class MainScreenArchiving;
+class MainScreenBottleChecksView;
+class MainScreenCaptions;
+class MainScreenCommandsView;
+class MainScreenJobsView;
+class MainScreenLoop;
+class MainScreenOperatorPanelView;
+class MainScreenPanelsView;
+class MainScreenSequencers;
+class MainScreenStartup;
+class MainScreenSupervisorView;
 class OperatorPanel;
-class QV09E_OperatorPanelView;
 class ScreenRegistry;
 class SlotArchiving;
-
 class JobTable;
-class Launcher;
 class QueueOrder;
-class SlotArchiving;
 class StoreBrowser;
 class Store;
 class TX3507E;
@@ -61,8 +66,9 @@ struct MainScreenServices {
     HiddenController& controller;
 };
 
-// The startup window and the operator's main screen: start-up, captions and
-// the 10 ms main loop, one concern per QV09E_*.cpp file.
+// The startup window and the operator's main screen: its controls, the
+// handlers the form runtime calls and the routines other work calls, each
+// passed on to the class of its concern.
 class QV09E final : public Form {
 public:
     QV09E(WindowManager& windows, const MainScreenServices& services);
@@ -74,7 +80,7 @@ public:
     static constexpr int32_t kLinkBannerLeft = 60;
     static const QString kProductTitle;
 
-    // Handlers.
+    // Handlers: start-up, and the main loop (Timer1).
     void Form_Load();
     void Form_Activate();
     void Form_Click();
@@ -106,7 +112,7 @@ public:
     // asked of the machine and the screen says so.
     bool machineLinked() const { return linked_; }
 
-    MainScreenLaterWork later;
+    MainScreenPlugins plugins;
 
     // Controls, in tab order (the buttons first: the first one takes the
     // focus when the window is activated, and it must not be a bottle box).
@@ -165,7 +171,7 @@ public:
 
     // ---- Bottle checks and anomaly reporting -----------------------------
     // The problem list and the weigh-in of the heads' bottles, the anomaly
-    // banners and the anomaly log record (QV09E_BottleChecksView.cpp).
+    // banners and the anomaly log record.
     void k2727(int16_t s, int16_t bottle, int16_t& found);
     void k100d100(int16_t c, int16_t bottle);
     void j100ddd(int16_t bottle, int16_t& result);
@@ -209,7 +215,7 @@ public:
 
     // ---- Status and operator panel ----------------------------------------
     // The status labels that are switches and the bottle boxes' editing
-    // rules (QV09E_OperatorPanelView.cpp). Side screens open by name
+    // rules. Side screens open by name
     // through the registry given here.
     void useScreens(ScreenRegistry& screens);
     OperatorPanel& operatorPanel() { return *operatorPanel_; }
@@ -239,7 +245,7 @@ public:
     void raiseQueuePanel();
 
     // ---- Dosing dialogs, prompt timers and bottle panel ------------------
-    // The dosing progress windows (QV09E_PanelsView.cpp). A station shows
+    // The dosing progress windows. A station shows
     // channel c's with showDosingDialog(c): a cancel there marks the dose in
     // channelDoseCancelled and blocks and lists the head's bottle.
     DosingDialogs& dosingDialogs();
@@ -279,34 +285,8 @@ protected:
     void design() override;
 
 private:
-    float now() const;
-    // Runs one step of a handler whose failures are skipped: logged, and the
-    // handler goes on with its next step.
-    void step(const char* what, const std::function<void()>& f);
-    // A settings record as text; blanks when it cannot be read, so a value
-    // then takes its default and never what another read left in the shared
-    // buffer.
-    QByteArray settingText(int16_t fileNo, int16_t recNo);
-    // The number in the first k characters of a settings record (0 when it
-    // cannot be read).
-    double settingValue(int16_t fileNo, int16_t recNo, int k);
-    void setCaptionsFromTable();
-    void showLinkState();
-    // Why the machine cannot be relied on (no port, a PLC that does not answer); empty when linked.
-    QString linkTrouble() const;
-    bool stationRuns(int station) const;
-    void writeMinuteMap();
-    void balanceCheckScheduler(float t);
-    void pollRecipeEntry(float t);
-    void showChannel(int h);
-    // Builds the bottle supervisor on this screen's view (QV09E_SupervisorView.cpp).
+    // Builds the bottle supervisor on this screen's view.
     void makeSupervisor();
-
-    // Station sequencer: the controls it sees, one sequencer per station;
-    // the booking of a dose left posted by a stop.
-    void bookStoppedDose(int station);
-    std::unique_ptr<SequencerView> sequencerView_;
-    std::unique_ptr<StationSequencer> sequencers_[2];
 
     MachineTables& t_;
     Store& store_;
@@ -315,44 +295,38 @@ private:
     Launcher& launcher_;
     HiddenController& controller_;
     bool linked_ = false;
-    QString shownLinkTrouble_;
-    bool balanceCheckMissingLogged_ = false;
 
     // ---- Bottle checks and anomaly reporting -----------------------------
     void setUpBottleChecks();
-    std::unique_ptr<QV09E_BottleChecksView> bottleChecksView_;
+    std::unique_ptr<MainScreenBottleChecksView> bottleChecksView_;
     std::unique_ptr<BottleChecks> bottleChecks_;
     std::unique_ptr<AnomalyReporting> anomalyReporting_;
 
     // ---- Archiving of finished slots ----
-    struct ArchiveWork;
-    ArchiveWork& archiveWork();
-    std::shared_ptr<ArchiveWork> archiveWork_;
+    std::unique_ptr<MainScreenArchiving> archiving_;
 
     // ---- Operator commands, cup slot filling and the queue panel ----------
-    class CommandsView;
     void setUpCommands();
-    std::unique_ptr<CommandsView> commandsView_;
+    std::unique_ptr<MainScreenCommandsView> commandsView_;
     std::unique_ptr<CupSlotFilling> filling_;
     std::unique_ptr<OperatorCommands> commands_;
     std::unique_ptr<QV40> queuePanel_;
 
     // ---- Job table, queue order and recipe-store browser -----------------
-    class JobsView;
     void createJobs();
-    std::unique_ptr<JobsView> jobsView_;
+    std::unique_ptr<MainScreenJobsView> jobsView_;
     std::unique_ptr<QueueOrder> queue_;
     std::unique_ptr<JobTable> jobs_;
     std::unique_ptr<StoreBrowser> browser_;
 
     // ---- Status and operator panel ----------------------------------------
     void setUpOperatorPanel();
-    std::unique_ptr<QV09E_OperatorPanelView> operatorPanelView_;
+    std::unique_ptr<MainScreenOperatorPanelView> operatorPanelView_;
     std::unique_ptr<OperatorPanel> operatorPanel_;
 
     // ---- Dosing dialogs, prompt timers and bottle panel ------------------
     void setUpPanels();
-    std::unique_ptr<QV09E_PanelsView> panelsView_;
+    std::unique_ptr<MainScreenPanelsView> panelsView_;
     std::unique_ptr<DosingDialogWindows> dosingDialogs_;
     std::unique_ptr<BottlePanel> bottlePanel_;
     std::unique_ptr<AlarmCountdown> alarmCountdown_;
@@ -360,8 +334,15 @@ private:
     std::unique_ptr<QV09H> anomalyViewer_;
     std::unique_ptr<TX3507E> recipeStatus_;
 
-    std::unique_ptr<SupervisorView> supervisorView_;
+    // ---- Station sequencer and bottle supervisor ----
+    std::unique_ptr<MainScreenSequencers> sequencers_;
+    std::unique_ptr<MainScreenSupervisorView> supervisorView_;
     std::unique_ptr<BottleSupervisor> supervisor_;
+
+    // ---- Captions, start-up and the main loop ----
+    std::unique_ptr<MainScreenCaptions> captions_;
+    std::unique_ptr<MainScreenStartup> startup_;
+    std::unique_ptr<MainScreenLoop> loop_;
 };
 
 }  // namespace qv

@@ -25,7 +25,7 @@ TEST_F(ScheduledCheck, TheSchedulerOpensQV09A5WhichStartsTheCheckAndItsRecordEnd
     setting(44, 16, "185");
     setting(44, 9, "1111");
     QV09E& e = start();
-    plugScheduledBalanceCheck(e.later, registry);
+    plugScheduledBalanceCheck(e.plugins, registry);
     auto& screen = dynamic_cast<QV09A5&>(*registry.screen(QStringLiteral("QV09A5")));
     screen.setAutomaticCheck(check);
     check->onTick = [&](QV09A5& s) { CheckDouble::finish(s); };

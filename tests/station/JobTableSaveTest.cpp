@@ -212,7 +212,7 @@ TEST_F(MainScreenArchiveStartup, TheSavedTableIsSetAsideOnlyOnceTheReportHasBeen
         wm.recordedAlerts().clear();
         screen = std::make_unique<QV09E>(wm, MainScreenServices{tables, store, rig.clock, rig.yielder, launcher, *controller});
         plug(*screen);
-        screen->later.quitRequested = [quit] { return quit; };
+        screen->plugins.quitRequested = [quit] { return quit; };
         screen->show();
         const QString text = wm.recordedAlerts().lastText();
         EXPECT_TRUE(text.contains(QStringLiteral("Cup slot 4, store record 25"))) << text.toStdString();

@@ -21,7 +21,7 @@ protected:
     QV09E& started() {
         useController();
         QV09E& e = start();
-        e.later.idleMachine = [this] { sendMachineIdle(plc.link(), tables, rig.time); };
+        e.plugins.idleMachine = [this] { sendMachineIdle(plc.link(), tables, rig.time); };
         wm.recordedAlerts().clear();
         return e;
     }
@@ -124,7 +124,7 @@ TEST_F(MainScreenCommands, TheWindowsCloseBoxKeepsTheProgramWhenTheOperatorSaysN
 
 TEST_F(MainScreenCommands, StopWaitsForTheSequencersPostedDoseBeforeTheStationMayStartAgain) {
     QV09E& e = started();
-    e.later.DDCCWC = {};  // the real sequencers
+    e.plugins.DDCCWC = {};  // the real sequencers
     e.state.stationRunState[1] = 11;
     e.Command1[1].setEnabled(false);
     e.state.stationDosePosted[1] = 1;

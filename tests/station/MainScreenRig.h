@@ -73,10 +73,10 @@ protected:
         screen->show();
         return *screen;
     }
-    // Records what the main screen hands on to later work.
+    // Records what the main screen hands on to its plug-ins.
     void plug(QV09E& e) {
-        e.later.DDCCWC = [this](int16_t s) { calls.push_back("DDCCWC " + std::to_string(s)); };
-        e.later.showBalanceCheck = [this] {
+        e.plugins.DDCCWC = [this](int16_t s) { calls.push_back("DDCCWC " + std::to_string(s)); };
+        e.plugins.showBalanceCheck = [this] {
             calls.push_back("show QV09A5");
             other.show();
         };

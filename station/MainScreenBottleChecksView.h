@@ -9,9 +9,9 @@ class QV09E;
 
 // The main screen's bottle boxes, reading captions and banners as the bottle
 // checks and the anomaly reporting see them.
-class QV09E_BottleChecksView final : public BottleChecksView, public AnomalyReportingView {
+class MainScreenBottleChecksView final : public BottleChecksView, public AnomalyReportingView {
 public:
-    explicit QV09E_BottleChecksView(QV09E& screen) : e_(screen) {}
+    explicit MainScreenBottleChecksView(QV09E& screen) : e_(screen) {}
 
     QString bottleBoxText(int box) const override;
     void setBottleBoxText(int box, const QString& text) override;

@@ -7,12 +7,17 @@
 namespace qv {
 
 class QV09E;
+struct MachineTables;
 
 // The main screen's labels and boxes as the bottle panel, the problem-list
-// countdown and the prompt banner see them.
-class QV09E_PanelsView final : public BottlePanelView, public AlarmCountdownView, public PromptBannerView {
+// countdown and the prompt banner see them; and the screen's answer to a
+// dose the operator cancels in its progress window.
+class MainScreenPanelsView final : public BottlePanelView, public AlarmCountdownView, public PromptBannerView {
 public:
-    explicit QV09E_PanelsView(QV09E& screen) : e_(screen) {}
+    MainScreenPanelsView(QV09E& screen, MachineTables& tables) : e_(screen), t_(tables) {}
+
+    // The operator stopped channel c's dose in its progress window.
+    void doseCancelled(int16_t channel);
 
     void showChannelContent(int channel, const QString& text, int colour) override;
     QString runRangeCaption(int item) const override;
@@ -38,6 +43,7 @@ public:
 
 private:
     QV09E& e_;
+    MachineTables& t_;
 };
 
 }  // namespace qv

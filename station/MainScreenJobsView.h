@@ -1,15 +1,17 @@
 #pragma once
 
 #include "station/JobTableView.h"
-#include "station/QV09E.h"
 
 namespace qv {
 
+class ControlArrayBase;
+class QV09E;
+
 // The main screen's controls as the job table, the queue order and the
 // store browser see them.
-class QV09E::JobsView final : public StationLabelView {
+class MainScreenJobsView final : public StationLabelView {
 public:
-    explicit JobsView(QV09E& e) : e_(e) {}
+    explicit MainScreenJobsView(QV09E& e) : e_(e) {}
 
     QString caption(Array a, int index) const override;
     void setCaption(Array a, int index, const QString& text) override;

@@ -1,8 +1,9 @@
-// Captions of the main screen in the operator's language.
-#include "station/QV09E.h"
+// Captions of the main screen in the operator's language, and its link state.
+#include "station/MainScreenCaptions.h"
 
-#include "platform/Values.h"
 #include "station/HiddenController.h"
+#include "station/MainScreenSettings.h"
+#include "station/QV09E.h"
 #include "store/SettingsRecordMap.h"
 #include "store/Store.h"
 
@@ -49,53 +50,59 @@ constexpr CaptionRow kCaptionTable[] = {
 
 }  // namespace
 
-void QV09E::pvbvb() {
+void MainScreenCaptions::pvbvb() {
     MessageFiles& m = store_.messages;
     int16_t rec = MessageFiles::kLanguageRecord, lang = 1;
     m.accessMessageFile(1, rec, lang);
-    if (pendingLanguage <= 0) {
+    if (e_.pendingLanguage <= 0) {
         m.adoptStoredLanguage();
-        screenLanguage = int16_t(settingValue(settings::kGeneralFile, settings::general::kLanguage, 1));
+        e_.screenLanguage =
+            int16_t(mainScreenSettingValue(store_.settings, settings::kGeneralFile, settings::general::kLanguage, 1));
     } else {
-        screenLanguage = pendingLanguage;
+        e_.screenLanguage = e_.pendingLanguage;
     }
-    if (screenLanguage > 0 && screenLanguage != m.messageLanguage) m.storeLanguage(screenLanguage);
-    pendingLanguage = 0;
+    if (e_.screenLanguage > 0 && e_.screenLanguage != m.messageLanguage) m.storeLanguage(e_.screenLanguage);
+    e_.pendingLanguage = 0;
     showLinkState();
     setCaptionsFromTable();
 }
 
-void QV09E::setCaptionsFromTable() {
+void MainScreenCaptions::setCaptionsFromTable() {
     MessageFiles& m = store_.messages;
     for (const CaptionRow& row : kCaptionTable) {
         const QString& text = m.message(row.message);
         switch (row.kind) {
-        case Kind::Button1: Command1[row.index].setCaption(text); break;
-        case Kind::Button2: Command2[row.index].setCaption(text); break;
-        case Kind::Label1: Label1[row.index].setCaption(text); break;
-        case Kind::Label4: Label4[row.index].setCaption(text); break;
+        case Kind::Button1: e_.Command1[row.index].setCaption(text); break;
+        case Kind::Button2: e_.Command2[row.index].setCaption(text); break;
+        case Kind::Label1: e_.Label1[row.index].setCaption(text); break;
+        case Kind::Label4: e_.Label4[row.index].setCaption(text); break;
         }
     }
 }
 
-QString QV09E::linkTrouble() const {
+QString MainScreenCaptions::linkTrouble() const {
     return linked_ ? controller_.linkTrouble() : QStringLiteral("no PLC port opened");
 }
 
-void QV09E::showLinkState() {
+void MainScreenCaptions::showLinkStateIfChanged() {
+    if (linkTrouble() != shownLinkTrouble_) showLinkState();
+}
+
+void MainScreenCaptions::showLinkState() {
     shownLinkTrouble_ = linkTrouble();
     if (shownLinkTrouble_.isEmpty()) {
-        setCaption(kProductTitle);
-        LinkBanner[0].setLeft(-20000);
+        e_.setCaption(QV09E::kProductTitle);
+        e_.LinkBanner[0].setLeft(-20000);
         return;
     }
-    setCaption(kProductTitle + QStringLiteral(" - NO MACHINE LINK"));
+    e_.setCaption(QV09E::kProductTitle + QStringLiteral(" - NO MACHINE LINK"));
     const QString advice = linked_ ? QStringLiteral("What the machine shows is not current. Check the cable and the PLC.")
                                    : QStringLiteral("Nothing is moved or dosed. "
                                                     "Check the cable and the port setting, then restart the program.");
-    LinkBanner[0].setCaption(QStringLiteral("NO MACHINE LINK: ") + shownLinkTrouble_ + QStringLiteral(". ") + advice);
-    LinkBanner[0].setLeft(kLinkBannerLeft);
-    LinkBanner[0].raise();
+    Label& banner = e_.LinkBanner[0];
+    banner.setCaption(QStringLiteral("NO MACHINE LINK: ") + shownLinkTrouble_ + QStringLiteral(". ") + advice);
+    banner.setLeft(QV09E::kLinkBannerLeft);
+    banner.raise();
 }
 
 }  // namespace qv

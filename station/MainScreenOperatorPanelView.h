@@ -10,9 +10,9 @@ class ScreenRegistry;
 
 // The main screen's labels, buttons, bottle boxes and window as the operator
 // panel sees them; other screens through the screen registry.
-class QV09E_OperatorPanelView final : public OperatorPanelView {
+class MainScreenOperatorPanelView final : public OperatorPanelView {
 public:
-    explicit QV09E_OperatorPanelView(QV09E& screen) : e_(screen) {}
+    explicit MainScreenOperatorPanelView(QV09E& screen) : e_(screen) {}
 
     void useScreens(ScreenRegistry& screens) { screens_ = &screens; }
 

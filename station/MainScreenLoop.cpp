@@ -1,5 +1,5 @@
 // The 10 ms main loop of the main screen.
-#include "station/QV09E.h"
+#include "station/MainScreenLoop.h"
 
 #include "platform/Clock.h"
 #include "platform/Logging.h"
@@ -8,6 +8,10 @@
 #include "station/HandshakeCode.h"
 #include "station/OperatorCommands.h"
 #include "station/JobTable.h"
+#include "station/MainScreenCaptions.h"
+#include "station/MainScreenSequencers.h"
+#include "station/MainScreenStep.h"
+#include "station/QV09E.h"
 #include "store/BottleDateRequest.h"
 #include "store/MachineTables.h"
 #include "store/StampHours.h"
@@ -31,19 +35,19 @@ constexpr float kStableTickLimit = 10000;
 
 }  // namespace
 
-bool QV09E::stationRuns(int station) const { return state.stationRunState[rowBase(station, 20) + 1] > 0; }
+bool MainScreenLoop::stationRuns(int station) const { return e_.state.stationRunState[rowBase(station, 20) + 1] > 0; }
 
-void QV09E::Timer1_Timer() {
-    if (linkTrouble() != shownLinkTrouble_) showLinkState();
+void MainScreenLoop::Timer1_Timer() {
+    captions_.showLinkStateIfChanged();
     const DateParts p = clock_.parts();
-    const float t = now();
+    const float t = clock_.secondsSinceMidnight();
 
     for (int u = 5; u <= t_.unitCount && u <= 6; ++u)
-        Label1[57 + u].setCaption(picture(t_.unitCell(u, unit::kPlcState), "#0"));
-    Label1[61].setCaption(picture(double(t_.badUnitStateCount), "####0"));
+        e_.Label1[57 + u].setCaption(picture(t_.unitCell(u, unit::kPlcState), "#0"));
+    e_.Label1[61].setCaption(picture(double(t_.badUnitStateCount), "####0"));
 
     const QString hhmm = QString::fromLatin1(formatPicture(double(p.hour), "00") + formatPicture(double(p.minute), "00"));
-    if (hhmm != lastMinuteStamp) {
+    if (hhmm != e_.lastMinuteStamp) {
         QByteArray code;
         const bool one = stationRuns(1), two = stationRuns(2);
         if (one && two)
@@ -52,11 +56,11 @@ void QV09E::Timer1_Timer() {
             code = "1";
         else if (two)
             code = "2";
-        if (lastMinuteStamp.isEmpty()) code = "9";
-        lastMinuteStamp = hhmm;
+        if (e_.lastMinuteStamp.isEmpty()) code = "9";
+        e_.lastMinuteStamp = hhmm;
         if (!code.isEmpty()) {
             // A broken minute map costs its record, not the rest of the tick.
-            step("minute map", [&] {
+            mainScreenStep("minute map", [&] {
                 store_.minuteMap.minuteMapBuffer = code.at(0);
                 int16_t rec = int16_t(p.hour * 60 + p.minute);
                 store_.minuteMap.accessMinuteMap(2, rec);
@@ -64,53 +68,53 @@ void QV09E::Timer1_Timer() {
         }
     }
 
-    Label1[48].setCaption(picture(double(t_.stopReason), "0"));
+    e_.Label1[48].setCaption(picture(double(t_.stopReason), "0"));
 
     // A stopped station gets its buttons back once its posted doses are booked.
-    step("stopping stations", [&] { operatorCommands().tick(); });
+    mainScreenStep("stopping stations", [&] { e_.operatorCommands().tick(); });
 
     // Recipes waiting on a locked ingredient database: one lookup pass.
-    step("recipe loading", [&] { jobs_->advanceLoading(); });
+    mainScreenStep("recipe loading", [&] { e_.jobTable().advanceLoading(); });
 
     if (t_.machineStopped == 1) {
         t_.gantrySequence[1] = 0;
         t_.gantrySequence[10] = 0;
         t_.gantrySequence[20] = 0;
-        for (int c : {5, 6, 17, 18}) state.supervisorState[c] = 0;
-        state.supervisorState[1] = 2;
-        setBackColor(rgb(255, 0, 0));
+        for (int c : {5, 6, 17, 18}) e_.state.supervisorState[c] = 0;
+        e_.state.supervisorState[1] = 2;
+        e_.setBackColor(rgb(255, 0, 0));
         return;
     }
 
-    const bool started = !Command1[1].enabled() || !Command1[4].enabled();
+    const bool started = !e_.Command1[1].enabled() || !e_.Command1[4].enabled();
     if ((t_.plcD1000State == -9999 || t_.plcD1000State == -8888) && started) {
         if (t_.plcD1000State == -9999) {
-            setBackColor(8);
+            e_.setBackColor(8);
         } else {
             t_.alarmRequest[0] = 1;
             t_.alarmRequest[1] = 8;
-            setBackColor(14);
+            e_.setBackColor(14);
             const float pattern[] = {0.5f, 0.5f, 0, 0.5f, 0.5f, 0};
             for (int i = 0; i < 6; ++i) t_.plcTripleRequests[1 + i] = pattern[i];
         }
     }
 
     if (!started) {
-        Command1[14].setEnabled(true);
-        if (elapsedSince(mainLoopResumeTime, t) > kBalanceCheckTestSeconds) balanceCheckScheduler(t);
+        e_.Command1[14].setEnabled(true);
+        if (elapsedSince(e_.mainLoopResumeTime, t) > kBalanceCheckTestSeconds) balanceCheckScheduler(t);
     } else {
-        Command1[14].setEnabled(false);
+        e_.Command1[14].setEnabled(false);
     }
 
-    if (elapsedSince(bottleDatePollTime, t) > kBottleDatePollSeconds) {
-        step("bottle dates", [&] {
+    if (elapsedSince(e_.bottleDatePollTime, t) > kBottleDatePollSeconds) {
+        mainScreenStep("bottle dates", [&] {
             int16_t count = 0;
             copyBottleDatesOnRequest(store_.settings, store_.bottles, store_.balanceLogs, clock_, count);
         });
-        bottleDatePollTime = t;
+        e_.bottleDatePollTime = t;
     }
 
-    if (state.recipeEntryWaitStart != 0 && elapsedSince(recipeEntryPollTime, t) > kRecipeEntryPollSeconds) pollRecipeEntry(t);
+    if (e_.state.recipeEntryWaitStart != 0 && elapsedSince(e_.recipeEntryPollTime, t) > kRecipeEntryPollSeconds) pollRecipeEntry(t);
 
     // The sequencers and the supervisor wait on the machine; without a link
     // nothing would ever answer them.
@@ -118,29 +122,29 @@ void QV09E::Timer1_Timer() {
         // A stopped station still books the dose that was running at the stop.
         for (int16_t s = 1; s <= 2; ++s) {
             if (stationRuns(s))
-                DDCCWC(s);
+                e_.DDCCWC(s);
             else
-                bookStoppedDose(s);
+                sequencers_.bookStoppedDose(s);
         }
-        dctoBBTT(0);
+        e_.dctoBBTT(0);
     }
 
-    if (t_.alarmRequest[0] == 1) Timer3.setInterval(1);
+    if (t_.alarmRequest[0] == 1) e_.Timer3.setInterval(1);
 
-    if (stationRunStart[1] > 0) Label1[43].setCaption(picture(elapsedSince(stationRunStart[1], t), "##0"));
-    if (stationRunStart[2] > 0) Label1[44].setCaption(picture(elapsedSince(stationRunStart[2], t), "##0"));
-    Label1[35].setCaption(picture(state.stationRunState[1], "0"));
-    Label1[36].setCaption(picture(state.stationRunState[21], "0"));
+    if (e_.stationRunStart[1] > 0) e_.Label1[43].setCaption(picture(elapsedSince(e_.stationRunStart[1], t), "##0"));
+    if (e_.stationRunStart[2] > 0) e_.Label1[44].setCaption(picture(elapsedSince(e_.stationRunStart[2], t), "##0"));
+    e_.Label1[35].setCaption(picture(e_.state.stationRunState[1], "0"));
+    e_.Label1[36].setCaption(picture(e_.state.stationRunState[21], "0"));
 
     for (int h = 1; h <= 4; ++h) showChannel(h);
 
     yielder_.yieldNow();
 }
 
-void QV09E::balanceCheckScheduler(float t) {
+void MainScreenLoop::balanceCheckScheduler(float t) {
     int16_t due = 0;
-    if (balanceCheckDays < kNeverCheck) {
-        int16_t days = balanceCheckDays;
+    if (e_.balanceCheckDays < kNeverCheck) {
+        int16_t days = e_.balanceCheckDays;
         try {
             isCalibrationOverdue(clock_, store_.balanceLogs, 0, days);
             due = days;
@@ -148,32 +152,32 @@ void QV09E::balanceCheckScheduler(float t) {
             qCWarning(lcStation) << "QV09E: balance log 12 not read, no check scheduled:" << e.what();
         }
     }
-    mainLoopResumeTime = t;
-    if (state.recipeEntryWaitStart != 0 || due != 1 || supervisorStarted != 1) return;
+    e_.mainLoopResumeTime = t;
+    if (e_.state.recipeEntryWaitStart != 0 || due != 1 || e_.supervisorStarted != 1) return;
     // The check drives the gantry and the balances, and holds the main loop
     // until this screen is activated again: only with a machine and a screen
     // to run it.
     if (!linked_) return;
-    if (!later.showBalanceCheck) {
+    if (!e_.plugins.showBalanceCheck) {
         if (!balanceCheckMissingLogged_) qCWarning(lcStation) << "QV09E: balance check due, but its screen is not available";
         balanceCheckMissingLogged_ = true;
         return;
     }
-    state.mainLoopHeld = 1;
-    Timer1.setInterval(0);
+    e_.state.mainLoopHeld = 1;
+    e_.Timer1.setInterval(0);
     t_.balanceCheckLaunch = 9;
-    later.showBalanceCheck();
+    e_.plugins.showBalanceCheck();
 }
 
-void QV09E::pollRecipeEntry(float t) {
+void MainScreenLoop::pollRecipeEntry(float t) {
     HandshakeFile& hs = store_.handshake;
-    recipeEntryPollTime = t;
-    const float waited = elapsedSince(state.recipeEntryWaitStart, t);
+    e_.recipeEntryPollTime = t;
+    const float waited = elapsedSince(e_.state.recipeEntryWaitStart, t);
     hs.accessHandshakeFile(1, HandshakeFile::kDoneRecord);
     if (!(hs.handshakeValue == HandshakeFile::kDone || waited > kRecipeEntryWaitSeconds)) return;
-    state.recipeEntryWaitStart = 0;
+    e_.state.recipeEntryWaitStart = 0;
     hs.handshakeValue = 0;
-    setWindowState(WindowState::Normal);
+    e_.setWindowState(WindowState::Normal);
     hs.accessHandshakeFile(2, HandshakeFile::kDoneRecord);
     hs.accessHandshakeFile(1, HandshakeFile::kRackTrayRecord);
     const RackTrayCode code = decodeRackTrayCode(hs.handshakeValue);
@@ -183,27 +187,27 @@ void QV09E::pollRecipeEntry(float t) {
         return;
     }
     if (code.kind != RackTrayCode::Kind::Select) return;
-    Label3_Click(code.rack);
-    Label7_Click(code.tray);
+    e_.Label3_Click(code.rack);
+    e_.Label7_Click(code.tray);
 }
 
-void QV09E::showChannel(int h) {
+void MainScreenLoop::showChannel(int h) {
     const float reading = t_.balanceCell(h, balance::kReading);
     const float status = t_.balanceCell(h, balance::kStatus);
-    Label18[h - 1].setCaption(picture(reading, "####0.00#"));
-    if (status >= 0 && status <= 15 && status == float(int(status))) Label18[h - 1].setBackColor(int(status));
+    e_.Label18[h - 1].setCaption(picture(reading, "####0.00#"));
+    if (status >= 0 && status <= 15 && status == float(int(status))) e_.Label18[h - 1].setBackColor(int(status));
 
-    if (!(leadingValue(Text1[h - 1].text().toLatin1()) > 0) || editedChannelBox == h) return;
-    if (state.channelTimes[h] > 0 && status != balance::kUnstable && state.channelTimes[h + 4] < kStableTickLimit) {
-        state.channelTimes[h + 4] += 1;
-        Label19[h + 3].setCaption(picture(state.channelTimes[h + 4], "###0"));
+    if (!(leadingValue(e_.Text1[h - 1].text().toLatin1()) > 0) || e_.editedChannelBox == h) return;
+    if (e_.state.channelTimes[h] > 0 && status != balance::kUnstable && e_.state.channelTimes[h + 4] < kStableTickLimit) {
+        e_.state.channelTimes[h + 4] += 1;
+        e_.Label19[h + 3].setCaption(picture(e_.state.channelTimes[h + 4], "###0"));
     }
     const int side = h <= 2 ? 1 : 2;
-    if (state.sideSupervisionOff[side] == 1) {
+    if (e_.state.sideSupervisionOff[side] == 1) {
         const float limit = status == balance::kUnstable ? 350.0f : 100.0f;
-        if (state.channelLastReading[h] - reading > limit && state.channelLastBottle[h] > 0) {
-            Text1[h - 1].setText(QString());
-            Text1_LostFocus(h - 1);
+        if (e_.state.channelLastReading[h] - reading > limit && e_.state.channelLastBottle[h] > 0) {
+            e_.Text1[h - 1].setText(QString());
+            e_.Text1_LostFocus(h - 1);
         }
     }
 }
