@@ -194,7 +194,7 @@ bool BottleSupervisor::state2(float t) {
         t_.alarmRequest[prompt::kState] = 1;
         t_.alarmRequest[prompt::kCode] = 8;
         const float pattern[] = {6, 2, 1, 6, 2, 1};
-        for (int i = 0; i < 6; ++i) t_.plcTripleRequests[1 + i] = pattern[i];
+        for (int i = 0; i < 6; ++i) t_.plcTripleRequests[triple::kFirst + i] = pattern[i];
         s_.zeroFailures[ch] = 0;
     }
     if (waiting) {

@@ -33,7 +33,7 @@ void HeadStop::stopMachine() {
     view_.runHeadStop(false);
     s_.headStopMove[headMove::kStep] = headMove::kStepStart;
     const float pattern[] = {20, 1, 1, 20, 1, 1};
-    for (int i = 0; i < 6; ++i) t_.plcTripleRequests[1 + i] = pattern[i];
+    for (int i = 0; i < 6; ++i) t_.plcTripleRequests[triple::kFirst + i] = pattern[i];
     t_.machineStopped = 1;
     t_.stopReason = stopCode::kHeadStop;
 }

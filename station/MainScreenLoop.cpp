@@ -16,6 +16,7 @@
 #include "store/MachineTables.h"
 #include "store/StampHours.h"
 #include "store/Store.h"
+#include "store/SequenceCells.h"
 
 #include <exception>
 
@@ -35,7 +36,7 @@ constexpr float kStableTickLimit = 10000;
 
 }  // namespace
 
-bool MainScreenLoop::stationRuns(int station) const { return e_.state.stationRunState[rowBase(station, 20) + 1] > 0; }
+bool MainScreenLoop::stationRuns(int station) const { return e_.state.stationRunState[rowBase(station, StationState::kRunBlockLength) + runBlock::kState] > 0; }
 
 void MainScreenLoop::Timer1_Timer() {
     captions_.showLinkStateIfChanged();
@@ -77,11 +78,11 @@ void MainScreenLoop::Timer1_Timer() {
     mainScreenStep("recipe loading", [&] { e_.jobTable().advanceLoading(); });
 
     if (t_.machineStopped == 1) {
-        t_.gantrySequence[1] = 0;
-        t_.gantrySequence[10] = 0;
-        t_.gantrySequence[20] = 0;
+        t_.gantrySequence[gantry::kStep] = 0;
+        t_.gantrySequence[gantry::kFirstPlace] = 0;
+        t_.gantrySequence[gantry::kSecondPlace] = 0;
         for (int c : {5, 6, 17, 18}) e_.state.supervisorState[c] = 0;
-        e_.state.supervisorState[1] = 2;
+        e_.state.supervisorState[sup::kState] = supState::kHeadChecks;
         e_.setBackColor(rgb(255, 0, 0));
         return;
     }
@@ -91,11 +92,11 @@ void MainScreenLoop::Timer1_Timer() {
         if (t_.plcD1000State == -9999) {
             e_.setBackColor(8);
         } else {
-            t_.alarmRequest[0] = 1;
-            t_.alarmRequest[1] = 8;
+            t_.alarmRequest[prompt::kState] = 1;
+            t_.alarmRequest[prompt::kCode] = 8;
             e_.setBackColor(14);
             const float pattern[] = {0.5f, 0.5f, 0, 0.5f, 0.5f, 0};
-            for (int i = 0; i < 6; ++i) t_.plcTripleRequests[1 + i] = pattern[i];
+            for (int i = 0; i < 6; ++i) t_.plcTripleRequests[triple::kFirst + i] = pattern[i];
         }
     }
 
@@ -129,12 +130,12 @@ void MainScreenLoop::Timer1_Timer() {
         e_.dctoBBTT(0);
     }
 
-    if (t_.alarmRequest[0] == 1) e_.Timer3.setInterval(1);
+    if (t_.alarmRequest[prompt::kState] == 1) e_.Timer3.setInterval(1);
 
     if (e_.stationRunStart[1] > 0) e_.Label1[43].setCaption(picture(elapsedSince(e_.stationRunStart[1], t), "##0"));
     if (e_.stationRunStart[2] > 0) e_.Label1[44].setCaption(picture(elapsedSince(e_.stationRunStart[2], t), "##0"));
-    e_.Label1[35].setCaption(picture(e_.state.stationRunState[1], "0"));
-    e_.Label1[36].setCaption(picture(e_.state.stationRunState[21], "0"));
+    e_.Label1[35].setCaption(picture(e_.state.stationRunState[runBlock::kStation1State], "0"));
+    e_.Label1[36].setCaption(picture(e_.state.stationRunState[runBlock::kStation2State], "0"));
 
     for (int h = 1; h <= 4; ++h) showChannel(h);
 
@@ -198,9 +199,9 @@ void MainScreenLoop::showChannel(int h) {
     if (status >= 0 && status <= 15 && status == float(int(status))) e_.Label18[h - 1].setBackColor(int(status));
 
     if (!(leadingValue(e_.Text1[h - 1].text().toLatin1()) > 0) || e_.editedChannelBox == h) return;
-    if (e_.state.channelTimes[h] > 0 && status != balance::kUnstable && e_.state.channelTimes[h + 4] < kStableTickLimit) {
-        e_.state.channelTimes[h + 4] += 1;
-        e_.Label19[h + 3].setCaption(picture(e_.state.channelTimes[h + 4], "###0"));
+    if (e_.state.channelTimes[h] > 0 && status != balance::kUnstable && e_.state.channelTimes[h + chTime::kStableTicks] < kStableTickLimit) {
+        e_.state.channelTimes[h + chTime::kStableTicks] += 1;
+        e_.Label19[h + 3].setCaption(picture(e_.state.channelTimes[h + chTime::kStableTicks], "###0"));
     }
     const int side = h <= 2 ? 1 : 2;
     if (e_.state.sideSupervisionOff[side] == 1) {

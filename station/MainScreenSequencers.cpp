@@ -6,6 +6,7 @@
 #include "station/MainScreenStep.h"
 #include "station/QV09E.h"
 #include "station/StoreBrowser.h"
+#include "store/SequenceCells.h"
 
 namespace qv {
 
@@ -147,7 +148,7 @@ void MainScreenSequencers::plugServices(SequencerServices& seq) {
         for (int i = 1; i <= 120; ++i) waiting = waiting || state.queueRecipeNumbers[i] > 0;
         if (!waiting) return;
         if (state.queuePanelState == 0) e.Label1_Click(45);
-        state.queuePanelFlags[5] = 999;
+        state.queuePanelFlags[queuePanel::kAttention] = 999;
     };
 }
 

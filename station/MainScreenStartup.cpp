@@ -17,6 +17,7 @@
 #include "store/PositionHelpers.h"
 #include "store/SettingsRecordMap.h"
 #include "store/Store.h"
+#include "store/SequenceCells.h"
 
 #include <cmath>
 
@@ -97,8 +98,8 @@ void MainScreenStartup::Form_Load() {
     mainScreenStep("cup grid", [&] { e_.PRINT55(0); });
     mainScreenStep("zero checks", [&] {
         e_.state.zeroCheck.fill(0);
-        t_.plcAuxMailbox[1] = 0;
-        t_.plcAuxMailbox[2] = 0;
+        t_.plcAuxMailbox[plcAux::kStation1Pause] = 0;
+        t_.plcAuxMailbox[plcAux::kStation2Pause] = 0;
     });
     mainScreenStep("banners", [&] {
         e_.Label1[46].setLeft(-20000);
@@ -111,9 +112,9 @@ void MainScreenStartup::Form_Load() {
     });
     mainScreenStep("background", [&] { e_.setBackColor(0); });
     mainScreenStep("settle time", [&] {
-        e_.state.channelTimes[0] = 2;
+        e_.state.channelTimes[chTime::kSettleCount] = 2;
         const double v = settingValue(settings::kGeneralFile, general::kSettleTime, 4);
-        if (v >= 1 && v <= 10) e_.state.channelTimes[0] = float(v);
+        if (v >= 1 && v <= 10) e_.state.channelTimes[chTime::kSettleCount] = float(v);
     });
     mainScreenStep("label program", [&] {
         e_.state.labelPrintMode = 0;
@@ -171,21 +172,21 @@ void MainScreenStartup::Form_Activate() {
         t_.minDoseAmount = v < 1 || v > 10 ? 4.0f : float(v);
     });
     mainScreenStep("prompt banner", [&] { e_.Label1_Click(46); });
-    mainScreenStep("PLC word 0", [&] { t_.plcWriteMailbox[0] = 0; });
+    mainScreenStep("PLC word 0", [&] { t_.plcWriteMailbox[plcWord::kCommand] = 0; });
     mainScreenStep("fast stirring minutes", [&] {
         double v = settingValue(settings::kGeneralFile, general::kFastStirMinutes, 2);
         if (v > 10) v = 10;
         if (v < 3) v = 3;
-        t_.fastStirTimer[0] = float(v);
+        t_.fastStirTimer[fastStir::kMinutes] = float(v);
     });
     mainScreenStep("last-run stamp", [&] { ptiopop(1); });
     mainScreenStep("position bottles", [&] { clearAssignedPositionBottles(store_.settings, store_.ingredients); });
     mainScreenStep("queue order", [&] {
-        e_.state.queueOrder[0] = settingValue(settings::kGeneralFile, general::kSlotOrder, 1) > 0 ? 0 : 1;
+        e_.state.queueOrder[queueOrderCell::kMode] = settingValue(settings::kGeneralFile, general::kSlotOrder, 1) > 0 ? 0 : 1;
         e_.Label19_Click(8);
     });
     mainScreenStep("supervisor pause", [&] {
-        e_.state.supervisorState[4] = 1;
+        e_.state.supervisorState[sup::kPause] = 1;
         e_.Label1[39].setBackColor(12);
     });
     mainScreenStep("main store", [&] { e_.Label4_Click(3); });
@@ -240,7 +241,7 @@ void MainScreenStartup::Form_Activate() {
     });
     mainScreenStep("empty bottle weight", [&] {
         const double v = settingValue(settings::kGeneralFile, general::kBottleEmptyWeight, 7);
-        e_.state.supervisorState[10] = v > 50 && v <= 300 ? float(v) : 300.0f;
+        e_.state.supervisorState[sup::kEmptyBottleWeight] = v > 50 && v <= 300 ? float(v) : 300.0f;
     });
     mainScreenStep("queue panel", [&] {
         e_.state.queuePanelSetting = toInt16Or(settingValue(settings::kGeneralFile, general::kQueuePanel, 2), 0);
@@ -262,8 +263,8 @@ void MainScreenStartup::ptiopop(int16_t mode) {
         const LastRunStamp s = parseLastRunStamp(settingText(settings::kGeneralFile, general::kLastRunStamp));
         const int nowMinutes = p.hour * 60 + p.minute;
         if (std::abs(nowMinutes - s.minuteOfDay) > 60 || s.day != p.day) {
-            t_.fastStirTimer[3] = clock_.secondsSinceMidnight();
-            t_.plcWriteMailbox[21] = 1;
+            t_.fastStirTimer[fastStir::kStartedAt] = clock_.secondsSinceMidnight();
+            t_.plcWriteMailbox[plcWord::kFastStir] = 1;
         }
         return;
     }

@@ -214,7 +214,7 @@ void QV40::Timer1_Timer() {
             if (t > kBlinkCycleSeconds) panelBlinkStart = now;
             if (red) {
                 const float pattern[] = {1.5f, 1.5f, 0, 1.5f, 1.5f, 0};
-                for (int i = 0; i < 6; ++i) t_.plcTripleRequests[1 + i] = pattern[i];
+                for (int i = 0; i < 6; ++i) t_.plcTripleRequests[triple::kFirst + i] = pattern[i];
             }
         }
     } catch (const std::exception& e) {
