@@ -8,6 +8,7 @@
 #include "store/MachineTables.h"
 #include "store/MessageFiles.h"
 #include "store/RecipeStore.h"
+#include "store/SequenceCells.h"
 
 #include <cmath>
 #include <exception>
