@@ -3,6 +3,7 @@
 // What every benchmark's main does before it measures: the program's own
 // start-up settings first, so that the figures are the program's.
 
+#include <QApplication>
 #include <QByteArray>
 #include <QtGlobal>
 #include <algorithm>
@@ -38,6 +39,15 @@ inline int runBenchmarks(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// The main of a benchmark that runs screens: offscreen unless a platform is
+// named, one application object.
+inline int runWidgetBenchmarks(int argc, char** argv) {
+    useProgramTimeZone();
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return runBenchmarks(argc, argv);
 }
 
 }  // namespace qv::bench

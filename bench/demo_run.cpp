@@ -133,9 +133,4 @@ BENCHMARK(BM_IdleProgramOnTheSimulator)->Iterations(1)->Unit(benchmark::kSecond)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qv::bench::useProgramTimeZone();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return qv::bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return qv::bench::runWidgetBenchmarks(argc, argv); }

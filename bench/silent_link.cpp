@@ -120,9 +120,4 @@ BENCHMARK(BM_SilentPlcShown)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qv::bench::useProgramTimeZone();
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return qv::bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return qv::bench::runWidgetBenchmarks(argc, argv); }
