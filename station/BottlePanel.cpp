@@ -32,17 +32,20 @@ QByteArray BottlePanel::settingText(int16_t file, int16_t rec) {
     if (file == kUsesFile && refresh_.active && !refresh_.usesRead) {
         refresh_.usesRead = true;
         try {
-            refresh_.uses = store_.settings.readRecords(kUsesFile);
+            refresh_.uses = store_.settings.readFile(kUsesFile);
         } catch (const std::exception& e) {
             qCWarning(lcStation) << "bottle panel: settings file" << kUsesFile << "not read whole:" << e.what();
-            refresh_.uses.clear();
         }
     }
-    if (file == kUsesFile && refresh_.active && !refresh_.uses.empty()) {
-        const std::vector<QByteArray>& uses = refresh_.uses;
-        // What a read of the record gives: blanks for record 0 and beyond the file.
-        if (rec >= 1 && size_t(rec) <= uses.size()) return uses[size_t(rec - 1)];
-        return QByteArray(SettingsDatabase::kRecordLength, ' ');
+    if (file == kUsesFile && refresh_.active && refresh_.uses) {
+        constexpr int kLength = SettingsDatabase::kRecordLength;
+        const QByteArray& uses = *refresh_.uses;
+        // What a read of the record gives: blanks for record 0 and beyond the
+        // file, a short last record padded with blanks.
+        if (rec < 1 || qsizetype(rec - 1) * kLength >= uses.size()) return QByteArray(kLength, ' ');
+        QByteArray r = uses.mid(qsizetype(rec - 1) * kLength, kLength);
+        if (r.size() < kLength) r.append(kLength - r.size(), ' ');
+        return r;
     }
     try {
         return fitField(store_.settings.readText(file, rec), SettingsDatabase::kRecordLength);

@@ -91,7 +91,7 @@ private:
     struct RefreshFiles {
         bool active = false;
         bool usesRead = false, bottlesRead = false, ingredientsRead = false;
-        std::vector<QByteArray> uses;  // empty: not read whole
+        std::optional<QByteArray> uses;  // settings file 56's bytes
         std::optional<std::vector<BottleRecord>> bottles;
         std::optional<IngredientDatabase::BottleSearch> ingredients;
     };

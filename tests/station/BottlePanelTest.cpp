@@ -5,6 +5,7 @@
 #include "store/IngredientRecord.h"
 #include "store/MachineTables.h"
 #include "store/RecordFile.h"
+#include "store/SettingsDatabase.h"
 #include "store/Store.h"
 #include "tests/support/TempRoot.h"
 
@@ -227,6 +228,22 @@ TEST_F(BottlePanelTest, TheQueueBottleListSeesFilesChangedBetweenRefreshes) {
     // A third refresh on unchanged files shows the same.
     panel.printbbs(1);
     EXPECT_EQ(shownRows(), rows);
+}
+
+// Settings file 56 cut inside a record: the part there is read, padded.
+TEST_F(BottlePanelTest, AShortUsesFileGivesWhatARecordReadGives) {
+    view.grid[0] = QStringLiteral("3");
+    view.grid[9] = QStringLiteral("7");
+    use(3, "0080.00", "02", "07200");
+    use(7, "0500.00", "02", "07200");
+    QByteArray uses = bytesOf(QString::fromLatin1(SettingsDatabase::systemPath(56)));
+    writeBytes(QString::fromLatin1(SettingsDatabase::systemPath(56)), uses.left(6 * 20 + 3));
+    panel.printbbs(1);
+    EXPECT_EQ(text(0), QStringLiteral("3"));
+    EXPECT_EQ(text(43), QStringLiteral("80.0"));
+    EXPECT_EQ(text(1), QStringLiteral("7"));
+    EXPECT_EQ(text(44), QStringLiteral("50.0"));  // "050" of 0500.00, the rest blank
+    EXPECT_EQ(text(2), QStringLiteral("-"));
 }
 
 // A refresh that finds no ingredient for its last bottle leaves the last

@@ -8,6 +8,7 @@
 #include "store/IngredientDatabase.h"
 #include "store/RecordBytes.h"
 #include "store/RecordFile.h"
+#include "store/SettingsDatabase.h"
 #include "tests/support/TempRoot.h"
 
 #include <QFile>
@@ -202,6 +203,26 @@ TEST_F(ReadOnceFiles, TheBottleFileReadWholeGivesEachRecordAsMode1ReadsIt) {
             EXPECT_EQ(got, expected) << n;
         }
         EXPECT_GE(all.size(), size_t(BottleFile::kBottles));
+    }
+}
+
+TEST_F(ReadOnceFiles, ASettingsFileReadAsOneBlockHoldsEachRecordAsAReadGivesIt) {
+    SettingsDatabase settings(root);
+    for (const int bytes : {0, 20 * 5, 20 * 5 + 7}) {
+        SCOPED_TRACE(bytes);
+        QByteArray b(bytes, ' ');
+        for (int i = 0; i < bytes; ++i) b[i] = char('a' + i % 26);
+        writeBytes(QString::fromLatin1(SettingsDatabase::systemPath(57)), b);
+        const QByteArray block = settings.readFile(57);
+        const std::vector<QByteArray> records = settings.readRecords(57);
+        for (int16_t n = 1; n <= int16_t(records.size()) + 2; ++n) {
+            int16_t rec = n;
+            settings.accessSettingsFile(1, rec, 57);
+            QByteArray fromBlock = block.mid((n - 1) * 20, 20);
+            fromBlock.append(20 - fromBlock.size(), ' ');
+            EXPECT_EQ(fromBlock, settings.settingsBuffer) << n;
+            if (size_t(n) <= records.size()) EXPECT_EQ(records[size_t(n - 1)], settings.settingsBuffer) << n;
+        }
     }
 }
 
