@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/IngredientRecord.h"
+#include "store/DoseArithmetic.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -36,9 +36,14 @@ public:
 private:
     IngredientDatabase& db_;
     MachineTables& tables_;
-    // By code as the database matches it (trimmed, upper case); nothing for
-    // a code the database does not hold.
-    QHash<QByteArray, std::optional<IngredientRecord>> records_;
+    // The record's choice fields by code as the database matches it
+    // (trimmed, upper case); nothing for a code the database does not hold.
+    QHash<QByteArray, std::optional<PairChoiceFields>> records_;
+    // The code of the last call as given and what it found: a month's
+    // lines ask for the same code twice in a row.
+    QByteArray lastCode_;
+    std::optional<PairChoiceFields> last_;
+    bool haveLast_ = false;
     int reads_ = 0;
 };
 

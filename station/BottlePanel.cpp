@@ -29,10 +29,23 @@ BottlePanel::BottlePanel(StationState& state, MachineTables& tables, Store& stor
     : state_(state), t_(tables), store_(store), clock_(clock), view_(view) {}
 
 QByteArray BottlePanel::settingText(int16_t file, int16_t rec) {
-    if (file == kUsesFile && !uses_.empty()) {
-        // What a read of the record gives: blanks for record 0 and beyond the file.
-        if (rec >= 1 && size_t(rec) <= uses_.size()) return uses_[size_t(rec - 1)];
-        return QByteArray(SettingsDatabase::kRecordLength, ' ');
+    if (file == kUsesFile && refresh_.active && !refresh_.usesRead) {
+        refresh_.usesRead = true;
+        try {
+            refresh_.uses = store_.settings.readFile(kUsesFile);
+        } catch (const std::exception& e) {
+            qCWarning(lcStation) << "bottle panel: settings file" << kUsesFile << "not read whole:" << e.what();
+        }
+    }
+    if (file == kUsesFile && refresh_.active && refresh_.uses) {
+        constexpr int kLength = SettingsDatabase::kRecordLength;
+        const QByteArray& uses = *refresh_.uses;
+        // What a read of the record gives: blanks for record 0 and beyond the
+        // file, a short last record padded with blanks.
+        if (rec < 1 || qsizetype(rec - 1) * kLength >= uses.size()) return QByteArray(kLength, ' ');
+        QByteArray r = uses.mid(qsizetype(rec - 1) * kLength, kLength);
+        if (r.size() < kLength) r.append(kLength - r.size(), ' ');
+        return r;
     }
     try {
         return fitField(store_.settings.readText(file, rec), SettingsDatabase::kRecordLength);
@@ -79,14 +92,50 @@ void BottlePanel::bbtprint(int16_t bottle, float& demand) {
     }
 }
 
+void BottlePanel::readBottle(int16_t bottle) {
+    if (refresh_.active && !refresh_.bottlesRead) {
+        refresh_.bottlesRead = true;
+        try {
+            refresh_.bottles = store_.bottles.readRecords();
+        } catch (const std::exception& e) {
+            qCWarning(lcStation) << "bottle panel: bottle file not read whole:" << e.what();
+        }
+    }
+    if (!refresh_.active || !refresh_.bottles) {
+        store_.bottles.accessBottleFile(1, bottle);
+        return;
+    }
+    const std::vector<BottleRecord>& all = *refresh_.bottles;
+    store_.bottles.bottleBuffer = bottle >= 1 && size_t(bottle) <= all.size() ? all[size_t(bottle - 1)] : BottleRecord();
+}
+
+void BottlePanel::findIngredientOf(int16_t bottle, QByteArray& name, float& conc, int16_t& err) {
+    if (refresh_.active && !refresh_.ingredientsRead) {
+        refresh_.ingredientsRead = true;
+        try {
+            refresh_.ingredients.emplace(store_.ingredients);
+        } catch (const std::exception& e) {
+            qCWarning(lcStation) << "bottle panel: ingredient database not read whole:" << e.what();
+        }
+    }
+    if (!refresh_.active || !refresh_.ingredients) {
+        int16_t rec = bottle;
+        store_.ingredients.accessIngredientFile(8, rec, name, conc, err);
+        return;
+    }
+    err = 0;
+    if (const IngredientRecord* left = refresh_.ingredients->find(bottle, name, conc))
+        store_.ingredients.ingredientBuffer = *left;
+}
+
 void BottlePanel::ddmmq3(int16_t bottle, int16_t& colour) {
     colour = kFresh;
     try {
-        store_.bottles.accessBottleFile(1, bottle);
-        int16_t rec = bottle, err = 0;
+        readBottle(bottle);
+        int16_t err = 0;
         QByteArray name;
         float conc = 0;
-        store_.ingredients.accessIngredientFile(8, rec, name, conc, err);
+        findIngredientOf(bottle, name, conc, err);
         // Without its ingredient the buffer holds whichever record was read
         // last, whose shelf life says nothing about this bottle.
         if (err != 0 || name.trimmed().isEmpty()) {
@@ -124,19 +173,15 @@ void BottlePanel::printbbs(int16_t view) {
     state_.bottleListValue.fill(0);
     state_.weighBackValue.fill(0);
     state_.weighBackUse.fill(QString());
-    const int last = highestBottle();
     struct Forget {
-        std::vector<QByteArray>& v;
-        ~Forget() { v.clear(); }  // never kept past this refresh
-    } forget{uses_};
-    try {
-        uses_ = store_.settings.readRecords(kUsesFile);
-    } catch (const std::exception& e) {
-        qCWarning(lcStation) << "bottle panel: settings file" << kUsesFile << "not read whole:" << e.what();
-        uses_.clear();
-    }
+        RefreshFiles& files;
+        ~Forget() { files = RefreshFiles(); }  // never kept past this refresh
+    } forget{refresh_};
+    refresh_ = RefreshFiles();
+    refresh_.active = true;
+    // Only the ranking looks at the highest bottle number.
     if (view == 0)
-        weighBackRanking(last);
+        weighBackRanking(highestBottle());
     else
         queueBottles();
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "store/BottleFile.h"
+#include "store/IngredientDatabase.h"
+
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
 #include <cstdint>
 
@@ -73,10 +77,25 @@ private:
     QByteArray settingText(int16_t file, int16_t rec);
     float recordedValue(int16_t bottle);
     int highestBottle();
-    // Settings file 56 read whole for one refresh of the list, which looks at
-    // most of its records, some twice; empty when it could not be read (each
-    // record is then read on its own).
-    std::vector<QByteArray> uses_;
+    // A listed bottle's record of the bottle file, as accessBottleFile
+    // leaves it in the buffer.
+    void readBottle(int16_t bottle);
+    // Mode 8 for a listed bottle, leaving the buffer as it leaves it.
+    void findIngredientOf(int16_t bottle, QByteArray& name, float& conc, int16_t& err);
+
+    // What one refresh of the list reads of settings file 56, the bottle file
+    // and the ingredient database: each file read whole when the refresh
+    // first needs it, and dropped when the refresh ends, since other programs
+    // rewrite them at any time. A file that could not be read whole is read
+    // record by record, as outside a refresh.
+    struct RefreshFiles {
+        bool active = false;
+        bool usesRead = false, bottlesRead = false, ingredientsRead = false;
+        std::optional<QByteArray> uses;  // settings file 56's bytes
+        std::optional<std::vector<BottleRecord>> bottles;
+        std::optional<IngredientDatabase::BottleSearch> ingredients;
+    };
+    RefreshFiles refresh_;
 
     StationState& state_;
     MachineTables& t_;

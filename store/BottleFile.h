@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace qv {
 
@@ -40,6 +41,10 @@ public:
     // A record number of 0 or below or past the end gives a blank record.
     // File errors throw. The third argument is not used.
     void accessBottleFile(int16_t mode, int16_t recNo, int16_t unused = 0);
+    // Every record from one opening, after the extension mode 1 makes, each
+    // as mode 1 reads it: for a reader that looks at several bottles in one
+    // go. File errors throw.
+    std::vector<BottleRecord> readRecords();
 
     static QString systemPath() { return QStringLiteral("c:\\kvrsexe\\data\\TXD20.DAT"); }
 

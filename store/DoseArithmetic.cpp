@@ -39,41 +39,58 @@ int16_t findIngredient(IngredientDatabase& db, const QByteArray& name) {
     return recNo > 0 ? recNo : int16_t(0);
 }
 
-void choosePair(const IngredientRecord& rec, int16_t preferred, float minDose, float value, float weight, float bath,
-                int16_t& bottleOut, float& concOut, float& amountOut) {
+PairChoiceFields pairChoiceFields(const IngredientRecord& rec) {
+    PairChoiceFields f;
     const QByteArray kindOverride = rec.kindOverride();
     const QByteArray baseKind = (kindOverride == "A" || kindOverride == "D") ? kindOverride : rec.kind();
-    const int16_t kindFlag = baseKind == "A" ? 1 : 0;
-    const float base = kindFlag ? bath : weight;
-    const float divisor = bytes::trimBlanks(rec.unit()) == "%" ? 1.0f : 10.0f;
+    f.kindFlag = baseKind == "A" ? 1 : 0;
+    f.divisor = bytes::trimBlanks(rec.unit()) == "%" ? 1.0f : 10.0f;
+    for (int p = 1; p <= 4; ++p) {
+        f.storedConc[size_t(p)] = rec.concentration(p);
+        f.storedBottle[size_t(p)] = rec.bottle(p);
+    }
+    for (int p = 1; p <= IngredientRecord::kPairs; ++p) {
+        const float c = rec.choiceConcentration(p);
+        f.choiceConc[size_t(p)] = c > kMaxChoiceConcentration ? 0.0f : c;
+        f.choiceBottle[size_t(p)] = rec.choiceBottle(p);
+    }
+    return f;
+}
 
+void choosePair(const PairChoiceFields& rec, int16_t preferred, float minDose, float value, float weight, float bath,
+                int16_t& bottleOut, float& concOut, float& amountOut) {
+    const float base = rec.kindFlag ? bath : weight;
     bottleOut = 0;
     concOut = 0.0f;
     amountOut = 0.0f;
     auto tryPair = [&](float conc, int16_t bottle) {
         float dye = 0.0f, amount = 0.0f;
-        solutionAmount(kindFlag, base, conc, value, dye, amount);
+        solutionAmount(rec.kindFlag, base, conc, value, dye, amount);
         bottleOut = bottle;
-        amountOut = amount / divisor;
+        amountOut = amount / rec.divisor;
         concOut = conc;
     };
 
     // The preferred pair takes its concentration and bottle as stored; the
     // bottle is checked only where it indexes a table.
     if (preferred >= 1 && preferred <= 4) {
-        const float c = rec.concentration(preferred);
-        if (c > 0.0f) tryPair(c, rec.bottle(preferred));
+        const float c = rec.storedConc[size_t(preferred)];
+        if (c > 0.0f) tryPair(c, rec.storedBottle[size_t(preferred)]);
     }
     if (bottleOut == 0) {
         for (int p = 1; p <= IngredientRecord::kPairs; ++p) {
-            float c = rec.choiceConcentration(p);
-            if (c > kMaxChoiceConcentration) c = 0.0f;
+            const float c = rec.choiceConc[size_t(p)];
             if (c > 0.0f) {
-                tryPair(c, rec.choiceBottle(p));
+                tryPair(c, rec.choiceBottle[size_t(p)]);
                 if (amountOut >= minDose) break;
             }
         }
     }
+}
+
+void choosePair(const IngredientRecord& rec, int16_t preferred, float minDose, float value, float weight, float bath,
+                int16_t& bottleOut, float& concOut, float& amountOut) {
+    choosePair(pairChoiceFields(rec), preferred, minDose, value, weight, bath, bottleOut, concOut, amountOut);
 }
 
 void chooseBottleAndAmount(IngredientDatabase& db, MachineTables& t, const QByteArray& name, float value, float& weight,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <array>
 #include <cstdint>
 
 namespace qv {
@@ -25,8 +26,26 @@ float minDoseOf(MachineTables& t);
 // again after 0.35 s, at most 10 times in all.
 int16_t findIngredient(IngredientDatabase& db, const QByteArray& name);
 
+// What the pair choice reads of an ingredient record, parsed once, so that a
+// caller choosing for many lines of one ingredient does not parse its text
+// fields for every line.
+struct PairChoiceFields {
+    int16_t kindFlag = 0;  // 1: auxiliary, dosed on the bath; 0: dye, on the fabric weight
+    float divisor = 1.0f;  // 1 for a "%" unit, 10 for g/l
+    // Pairs 1..4 as stored, for a preferred pair (index 0 unused).
+    std::array<float, 5> storedConc{};
+    std::array<int16_t, 5> storedBottle{};
+    // Pairs 1..6 in their choice forms, a concentration above the choice
+    // limit already 0 (index 0 unused).
+    std::array<float, 7> choiceConc{};
+    std::array<int16_t, 7> choiceBottle{};
+};
+PairChoiceFields pairChoiceFields(const IngredientRecord& rec);
+
 // The pair choice of chooseBottleAndAmount on a record already found:
 // bottleOut, concOut (0 when no pair was tried) and amountOut (grams).
+void choosePair(const PairChoiceFields& rec, int16_t preferred, float minDose, float value, float weight, float bath,
+                int16_t& bottleOut, float& concOut, float& amountOut);
 void choosePair(const IngredientRecord& rec, int16_t preferred, float minDose, float value, float weight, float bath,
                 int16_t& bottleOut, float& concOut, float& amountOut);
 

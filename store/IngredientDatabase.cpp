@@ -15,7 +15,8 @@ namespace qv {
 
 IngredientDatabase::IngredientDatabase(const DataRoot& root, const Clock& clock) : root_(root), clock_(clock) {}
 
-QList<QByteArray> IngredientDatabase::readRecords(int limit) const {
+QByteArray IngredientDatabase::readPadded(int limit, qsizetype& countOut) const {
+    countOut = 0;
     const QString path = root_.map(systemPath());
     QFile f(path);
     if (!f.exists()) {
@@ -25,17 +26,21 @@ QList<QByteArray> IngredientDatabase::readRecords(int limit) const {
     }
     if (!f.open(QIODevice::ReadOnly)) throw FileError(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
     const int64_t count = std::min<int64_t>(limit, roundedRecordCount(f.size(), IngredientRecord::kLength));
-    const QByteArray all = f.read(count * IngredientRecord::kLength);
+    QByteArray all = f.read(count * IngredientRecord::kLength);
     if (all.size() < std::min<int64_t>(f.size(), count * IngredientRecord::kLength))
         throw FileError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
     f.close();
+    if (all.size() < count * IngredientRecord::kLength) all.append(count * IngredientRecord::kLength - all.size(), ' ');
+    countOut = qsizetype(count);
+    return all;
+}
+
+QList<QByteArray> IngredientDatabase::readRecords(int limit) const {
+    qsizetype count = 0;
+    const QByteArray all = readPadded(limit, count);
     QList<QByteArray> out;
     out.reserve(count);
-    for (int64_t n = 0; n < count; ++n) {
-        QByteArray rec = all.mid(n * IngredientRecord::kLength, IngredientRecord::kLength);
-        if (rec.size() < IngredientRecord::kLength) rec.append(IngredientRecord::kLength - rec.size(), ' ');
-        out.append(rec);
-    }
+    for (qsizetype n = 0; n < count; ++n) out.append(all.mid(n * IngredientRecord::kLength, IngredientRecord::kLength));
     return out;
 }
 
@@ -81,6 +86,32 @@ void IngredientDatabase::accessIngredientFile(int16_t mode, int16_t& recNo, QByt
             errOut = kFileError;
         }
     }
+}
+
+IngredientDatabase::BottleSearch::BottleSearch(const IngredientDatabase& db) {
+    all_ = db.readPadded(kSearchRecords, count_);
+    for (qsizetype i = 0; i < count_; ++i) {
+        const QByteArrayView r = QByteArrayView(all_).sliced(i * IngredientRecord::kLength, IngredientRecord::kLength);
+        for (int p = 1; p <= IngredientRecord::kPairs; ++p) {
+            const int16_t b = IngredientRecord::bottleIn(r, p);
+            if (b >= 1 && IngredientRecord::concentrationIn(r, p) > 0.0f && !first_.contains(b)) first_.insert(b, {i, p});
+        }
+    }
+}
+
+const IngredientRecord* IngredientDatabase::BottleSearch::find(int16_t bottle, QByteArray& name, float& concOut) {
+    concOut = 0.0f;
+    name.clear();
+    if (bottle < 1 || count_ == 0) return nullptr;
+    const auto hit = first_.constFind(bottle);
+    // Mode 8 without a match reads every record, leaving the last one.
+    const qsizetype at = hit == first_.constEnd() ? count_ - 1 : hit->first;
+    found_ = IngredientRecord(QByteArrayView(all_).sliced(at * IngredientRecord::kLength, IngredientRecord::kLength));
+    if (hit != first_.constEnd()) {
+        concOut = found_.concentration(hit->second);
+        name = found_.name();
+    }
+    return &found_;
 }
 
 void IngredientDatabase::searchIngredientFile(int16_t mode, int16_t& recNo, QByteArray& name, float& conc) {

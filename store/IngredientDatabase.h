@@ -3,10 +3,12 @@
 #include "store/IngredientRecord.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace qv {
 
@@ -39,6 +41,26 @@ public:
     // 0 when none or when the file fails.
     float concentrationOfBottle(int16_t bottle);
 
+    // Mode 8 for many bottles from one reading of the file, for a reader that
+    // looks up several bottles in one go and keeps this no longer than that.
+    class BottleSearch {
+    public:
+        // Reads records 1..264. Throws FileError.
+        explicit BottleSearch(const IngredientDatabase& db);
+        // What mode 8 gives for the bottle (name, concOut), and the record it
+        // leaves in the buffer: nullptr when it leaves the buffer as it was.
+        // The record stays valid until the next find.
+        const IngredientRecord* find(int16_t bottle, QByteArray& name, float& concOut);
+
+    private:
+        // The records read, each padded to its full length.
+        QByteArray all_;
+        qsizetype count_ = 0;
+        // Per bottle, the first record and pair (in mode 8's order) that names it.
+        QHash<int16_t, std::pair<qsizetype, int>> first_;
+        IngredientRecord found_;
+    };
+
     // Mode 6, find by code: recNo := the first record of 1..200 whose
     // 12-character name in lower case equals `name` in lower case (callers
     // pad the code to 12 characters); 0 when none. The found record stays in
@@ -55,6 +77,9 @@ public:
 private:
     // Records 1..min(limit, count) of the file. Throws FileError.
     QList<QByteArray> readRecords(int limit) const;
+    // The same records from one read, the last one padded to its full
+    // length; count := how many.
+    QByteArray readPadded(int limit, qsizetype& count) const;
 
     const DataRoot& root_;
     const Clock& clock_;

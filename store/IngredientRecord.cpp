@@ -44,12 +44,16 @@ QByteArray IngredientRecord::unitPrice() const { return bytes::textAt(bytes, kUn
 QByteArray IngredientRecord::kindOverride() const { return bytes::textAt(bytes, kKindOverride, 1); }
 
 float IngredientRecord::storedConcentration(int pair) const { return bytes::floatAt(bytes, concentrationOffset(pair)); }
-int16_t IngredientRecord::bottle(int pair) const { return bytes::int16At(bytes, bottleOffset(pair)); }
+int16_t IngredientRecord::bottle(int pair) const { return bottleIn(bytes, pair); }
 
-float IngredientRecord::concentration(int pair) const {
-    const float c = storedConcentration(pair);
+float IngredientRecord::concentration(int pair) const { return concentrationIn(bytes, pair); }
+
+float IngredientRecord::concentrationIn(QByteArrayView raw, int pair) {
+    const float c = bytes::floatAt(raw, concentrationOffset(pair));
     return std::isfinite(c) ? c : 0.0f;
 }
+
+int16_t IngredientRecord::bottleIn(QByteArrayView raw, int pair) { return bytes::int16At(raw, bottleOffset(pair)); }
 
 bool IngredientRecord::extraPairValid(int pair) const {
     if (pair <= 4) return true;

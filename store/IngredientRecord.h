@@ -52,6 +52,11 @@ public:
     void setKindOverride(QByteArrayView v);
     void setPair(int pair, float concentration, int16_t bottle);
 
+    // concentration() and bottle() of a record's 256 raw bytes, for a reader
+    // that looks at many records without copying each.
+    static float concentrationIn(QByteArrayView raw, int pair);
+    static int16_t bottleIn(QByteArrayView raw, int pair);
+
     // Byte offsets of the fields.
     static int concentrationOffset(int pair);
     static int bottleOffset(int pair);

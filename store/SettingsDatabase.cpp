@@ -62,12 +62,17 @@ void SettingsDatabase::accessSettingsFile(int16_t mode, int16_t& recNo, int16_t 
     if (mode == 3) removeFile(path);
 }
 
-std::vector<QByteArray> SettingsDatabase::readRecords(int16_t fileNo) {
+QByteArray SettingsDatabase::readFile(int16_t fileNo) {
     if (fileNo < 0 || fileNo > 99) throw FileError(QStringLiteral("settings file %1 does not exist").arg(fileNo));
     RecordFile f(root_.map(QString::fromLatin1(systemPath(fileNo))), kRecordLength);
     if (f.count() == 0) f.fill(defaultRecordCount(fileNo));
-    const QByteArray all = f.readAll();
+    QByteArray all = f.readAll();
     f.close();
+    return all;
+}
+
+std::vector<QByteArray> SettingsDatabase::readRecords(int16_t fileNo) {
+    const QByteArray all = readFile(fileNo);
     // Every record the file holds a byte of, as a single read finds them.
     const int64_t held = (int64_t(all.size()) + kRecordLength - 1) / kRecordLength;
     std::vector<QByteArray> records(size_t(std::min<int64_t>(held, std::numeric_limits<int16_t>::max())));

@@ -42,6 +42,9 @@ public:
     // (an empty file is first filled as any access fills it): for a reader
     // that looks at many records of one file in one go. Throws FileError.
     std::vector<QByteArray> readRecords(int16_t fileNo);
+    // The bytes of those records as one block, for a reader that looks at
+    // only some of them. Throws FileError.
+    QByteArray readFile(int16_t fileNo);
 
 private:
     const DataRoot& root_;

@@ -168,5 +168,28 @@ TEST_F(Evaluation, TheCachedChoiceIsTheDoseArithmeticsChoice) {
     EXPECT_EQ(cache.databaseReads(), 4);
 }
 
+// A month's lines ask for each line's code twice, real and nominal amount,
+// with the codes spelled as the recipes spell them.
+TEST_F(Evaluation, TheCachedChoiceFollowsTheCodeOfEveryCall) {
+    ingredients({{.code = "DYE", .concentration = 0.1f, .bottle = 11},
+                 {.code = "AUX", .concentration = 10, .bottle = 12, .unit = "g/l", .kind = "A"}});
+    BottleChoiceCache cache(store.ingredients, tables);
+    const char* codes[] = {"DYE", "DYE", "aux", "aux", " DYE", "NONE", "NONE", "dye ", "AUX", "DYE", "NONE", "AUX"};
+    const float values[] = {0.3f, 2.5f};
+    for (int round = 0; round < 2; ++round)
+        for (const char* code : codes)
+            for (float v : values) {
+                float weight = 10, conc = 0, amount = 0;
+                int16_t bottle = 0;
+                QByteArray kind, unit, raw;
+                chooseBottleAndAmount(store.ingredients, tables, code, v, weight, 200.0f, kind, unit, raw, bottle, conc,
+                                      amount);
+                const BottleChoice c = cache.choose(code, v, 10, 200.0f);
+                EXPECT_EQ(c.bottle, bottle) << code << " " << v;
+                EXPECT_EQ(c.grams, amount) << code << " " << v;
+            }
+    EXPECT_EQ(cache.databaseReads(), 3);
+}
+
 }  // namespace
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include "store/IngredientRecord.h"
 #include "store/MachineTables.h"
 #include "store/RecordFile.h"
+#include "store/SettingsDatabase.h"
 #include "store/Store.h"
 #include "tests/support/TempRoot.h"
 
@@ -159,6 +160,103 @@ TEST_F(BottlePanelTest, QueueBottleListShowsWhatTheWaitingCupsNeed) {
     }
     EXPECT_EQ(text(3), QStringLiteral("-"));
     EXPECT_EQ(text(3 + 86), QStringLiteral("-"));
+}
+
+// The list reads each file once per refresh: a change another program makes
+// between two refreshes shows in the second, as record-by-record reads show
+// it, and the shared buffers are left as those reads leave them.
+TEST_F(BottlePanelTest, TheQueueBottleListSeesFilesChangedBetweenRefreshes) {
+    const char* grid[] = {"7", "15", "20"};
+    for (int i = 0; i < 3; ++i) view.grid[i * 9] = QString::fromLatin1(grid[i]);
+    use(7, "0500.00", "02", "07200");
+    use(15, "0080.00", "02", "07200");
+    use(20, "0080.00", "02", "07200");
+    preparedAt(7, "2026/03/03 08:00");  // within BLUE's 24 h
+    preparedAt(15, "2000/01/01 00:00");
+    line(1, 1, 7, 30);
+    line(17, 1, 15, 40);
+    const auto shownRows = [&] {
+        std::vector<std::pair<QString, int>> rows;
+        for (int i = 0; i < 129; ++i) rows.emplace_back(text(i), colour(i));
+        return rows;
+    };
+    // What the record-by-record reads outside a refresh give for bottle b.
+    const auto colourOutside = [&](int16_t b) {
+        int16_t c = -1;
+        panel.ddmmq3(b, c);
+        return c;
+    };
+    panel.printbbs(1);
+    EXPECT_EQ(text(0), QStringLiteral("7"));
+    EXPECT_EQ(colour(0), 11);
+    EXPECT_EQ(text(43), QStringLiteral("500.0"));
+    EXPECT_EQ(colour(1), 11);
+    EXPECT_EQ(colour(2), 7);
+    EXPECT_EQ(text(86), QStringLiteral("30.0"));
+
+    // Bottle 7 is now too old, RED has a shelf life that bottle 15 is past,
+    // bottle 20 has an ingredient, 7's weigh-back value falls below its demand.
+    preparedAt(7, "2026/03/01 00:00");
+    IngredientRecord red;
+    red.setName("RED");
+    red.setShelfLifeHours("0010");
+    red.setPair(1, 1.0f, 15);
+    IngredientRecord blue;
+    blue.setName("BLUE");
+    blue.setShelfLifeHours("0024");
+    blue.setPair(1, 2.0f, 7);
+    blue.setPair(2, 2.0f, 20);
+    writeBytes(IngredientDatabase::systemPath(), red.bytes + blue.bytes);
+    use(7, "0060.00", "02", "07200");
+    panel.printbbs(1);
+    const QByteArray bottleLeft = store.bottles.bottleBuffer.bytes;
+    const QByteArray ingredientLeft = store.ingredients.ingredientBuffer.bytes;
+    const auto rows = shownRows();
+    EXPECT_EQ(text(0), QStringLiteral("7"));
+    EXPECT_EQ(colour(0), 12);
+    EXPECT_EQ(text(43), QStringLiteral("60.0"));
+    EXPECT_EQ(colour(86), 12);
+    EXPECT_EQ(colour(1), 12);
+    EXPECT_EQ(colour(2), 11);
+    EXPECT_EQ(colour(0), colourOutside(7));
+    EXPECT_EQ(colour(1), colourOutside(15));
+    EXPECT_EQ(colour(2), colourOutside(20));
+    // The last bottle looked at was 20, as a record-by-record read leaves it.
+    EXPECT_EQ(bottleLeft, store.bottles.bottleBuffer.bytes);
+    EXPECT_EQ(ingredientLeft, store.ingredients.ingredientBuffer.bytes);
+
+    // A third refresh on unchanged files shows the same.
+    panel.printbbs(1);
+    EXPECT_EQ(shownRows(), rows);
+}
+
+// Settings file 56 cut inside a record: the part there is read, padded.
+TEST_F(BottlePanelTest, AShortUsesFileGivesWhatARecordReadGives) {
+    view.grid[0] = QStringLiteral("3");
+    view.grid[9] = QStringLiteral("7");
+    use(3, "0080.00", "02", "07200");
+    use(7, "0500.00", "02", "07200");
+    QByteArray uses = bytesOf(QString::fromLatin1(SettingsDatabase::systemPath(56)));
+    writeBytes(QString::fromLatin1(SettingsDatabase::systemPath(56)), uses.left(6 * 20 + 3));
+    panel.printbbs(1);
+    EXPECT_EQ(text(0), QStringLiteral("3"));
+    EXPECT_EQ(text(43), QStringLiteral("80.0"));
+    EXPECT_EQ(text(1), QStringLiteral("7"));
+    EXPECT_EQ(text(44), QStringLiteral("50.0"));  // "050" of 0500.00, the rest blank
+    EXPECT_EQ(text(2), QStringLiteral("-"));
+}
+
+// A refresh that finds no ingredient for its last bottle leaves the last
+// record of the database in the buffer, as the search does.
+TEST_F(BottlePanelTest, AnUnlistedLastBottleLeavesTheSearchsLastRecord) {
+    view.grid[0] = QStringLiteral("15");
+    view.grid[9] = QStringLiteral("33");
+    use(15, "0080.00", "02", "07200");
+    use(33, "0080.00", "02", "07200");
+    panel.printbbs(1);
+    EXPECT_EQ(colour(1), BottlePanel::kUnknownBottle);
+    EXPECT_EQ(store.ingredients.ingredientBuffer.name().trimmed(), QByteArray("BLUE"));
+    EXPECT_EQ(store.bottles.bottleBuffer.bytes, BottleRecord().bytes);
 }
 
 TEST_F(BottlePanelTest, AgeColourFromTheIngredientsShelfLife) {
