@@ -109,7 +109,7 @@ void StoreBrowser::Label3_Click(int rack) {
     for (int r = 0; r < kRacks; ++r) view_.setBackColor(Array::Label3, r, 0);
     view_.setBackColor(Array::Label3, rack, 9);
     s_.rackLetter = view_.caption(Array::Label3, rack).trimmed();
-    s_.queuePanelFlags[3] = 1;
+    s_.queuePanelFlags[queuePanel::kTrayChanging] = 1;
     recipes_.storeRack = int16_t(rack);
     Label7_Click(0);
 }
@@ -135,7 +135,7 @@ void StoreBrowser::Label7_Click(int tray) {
     for (int t = 0; t < kTrays; ++t) view_.setBackColor(Array::Label7, t, 8);
     view_.setBackColor(Array::Label7, tray, 9);
     recipes_.storeTray = int16_t(tray);
-    s_.queuePanelFlags[3] = 1;
+    s_.queuePanelFlags[queuePanel::kTrayChanging] = 1;
     prints1();
     Label11_Click(0);
     PRINTM(0);
@@ -163,12 +163,12 @@ void StoreBrowser::Label11_Click(int slot) {
     s_.storeSlot = int16_t(slot);
     s_.selectedRecipeNumber = recordOf(slot);
     view_.setCaption(Array::Label4, 4, QString::number(s_.selectedRecipeNumber));
-    if (s_.queuePanelState == 1 && s_.queuePanelFlags[2] == 0 && s_.queuePanelFlags[1] >= 1 && s_.queuePanelFlags[3] == 0) {
-        s_.queuePanelFlags[2] = s_.selectedRecipeNumber;
-        s_.queueTags[0] = recipes_.recordText().encode(s_.rackLetter) + formatPicture(double(recipes_.storeTray + 1), "0") + "-" +
+    if (s_.queuePanelState == 1 && s_.queuePanelFlags[queuePanel::kRequest] == 0 && s_.queuePanelFlags[queuePanel::kInput] >= 1 && s_.queuePanelFlags[queuePanel::kTrayChanging] == 0) {
+        s_.queuePanelFlags[queuePanel::kRequest] = s_.selectedRecipeNumber;
+        s_.queueTags[queueTag::kOffered] = recipes_.recordText().encode(s_.rackLetter) + formatPicture(double(recipes_.storeTray + 1), "0") + "-" +
                           formatPicture(double(slot + 1), "00");
     }
-    s_.queuePanelFlags[3] = 0;
+    s_.queuePanelFlags[queuePanel::kTrayChanging] = 0;
     raiseQueuePanel();
 }
 
@@ -244,7 +244,7 @@ void StoreBrowser::Label5_Click(int cup) {
         jobs_.PRINT2(first, last);
         return;
     }
-    if (s_.queuePanelFlags[0] >= 1) {
+    if (s_.queuePanelFlags[queuePanel::kGet] >= 1) {
         if (!view_.enabled(Array::Command1, one ? 1 : 4)) return;
         // Never into the flush cup or above.
         if (s_.queueSlotPosition[slot] == 0 && (!calls.slotTakesRecipe || calls.slotTakesRecipe(slot))) {
@@ -269,7 +269,7 @@ void StoreBrowser::Label5_Click(int cup) {
     }
     bool queued = false;
     for (int e = 1; e <= 120 && !queued; ++e) queued = s_.queueRecipeNumbers[e] > 0;
-    if (queued && s_.queuePanelFlags[4] == 0) {
+    if (queued && s_.queuePanelFlags[queuePanel::kOff] == 0) {
         if (s_.queuePanelState == 0 && calls.Label1_Click) calls.Label1_Click(45);
         return;
     }
