@@ -221,7 +221,9 @@ TEST_F(ReadOnceFiles, ASettingsFileReadAsOneBlockHoldsEachRecordAsAReadGivesIt) 
             QByteArray fromBlock = block.mid((n - 1) * 20, 20);
             fromBlock.append(20 - fromBlock.size(), ' ');
             EXPECT_EQ(fromBlock, settings.settingsBuffer) << n;
-            if (size_t(n) <= records.size()) EXPECT_EQ(records[size_t(n - 1)], settings.settingsBuffer) << n;
+            if (size_t(n) <= records.size()) {
+                EXPECT_EQ(records[size_t(n - 1)], settings.settingsBuffer) << n;
+            }
         }
     }
 }
