@@ -41,7 +41,8 @@ const QString QV09E::kProductTitle = QStringLiteral("QV09 Dye Dispensing");
 
 QV09E::QV09E(WindowManager& windows, const MainScreenServices& services)
     : Form(windows, QStringLiteral("QV09E")),
-      recipes(services.store.root, services.tables, ingredientLineSolution(services.store.ingredients, services.tables)),
+      recipes(services.store.root, services.tables, ingredientLineSolution(services.store.ingredients, services.tables),
+              ingredientLineSolutionScope(services.store.ingredients, services.tables)),
       t_(services.tables),
       store_(services.store),
       clock_(services.clock),

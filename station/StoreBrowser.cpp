@@ -321,15 +321,25 @@ void StoreBrowser::Label5_Click(int cup) {
 }
 
 void StoreBrowser::prints1() {
+    // The tray's records in one reading and each ingredient looked up once;
+    // a tray that cannot be read at once is read slot by slot.
+    const auto records = readTrayAtOnce ? recipes_.readRecords(RecipeStore::kMain, recordOf(0), kStoreSlots)
+                                        : std::nullopt;
+    const LineSolutionFn solve = records ? recipes_.redrawLineSolution() : LineSolutionFn();
     for (int k = 0; k < kStoreSlots; ++k) {
         const int16_t record = recordOf(k);
         unread_[k] = false;
-        int16_t rec = record, err = 0;
-        recipes_.accessRecipeStore(RecipeStore::kRead, rec, RecipeStore::kMain, err);
+        int16_t err = 0;
         QByteArray code;
         int16_t done = RecipeStore::kMain;
         float dispensed = 0, target = 0;
-        if (err != RecipeStore::kErrorValue) recipes_.measureSlotDeviation(record, code, done, dispensed, target);
+        if (records) {
+            recipes_.judgeSlot((*records)[size_t(k)], solve, code, done, dispensed, target);
+        } else {
+            int16_t rec = record;
+            recipes_.accessRecipeStore(RecipeStore::kRead, rec, RecipeStore::kMain, err);
+            if (err != RecipeStore::kErrorValue) recipes_.measureSlotDeviation(record, code, done, dispensed, target);
+        }
         if (err == RecipeStore::kErrorValue) {
             // Nothing of another record may stand in the row.
             qCWarning(lcStation) << "store browser: recipe" << record << "of the main store not read";

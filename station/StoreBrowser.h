@@ -42,6 +42,10 @@ public:
                  const Clock& clock, StationLabelView& view, JobTable& jobs, QueueOrder& queue);
 
     StoreBrowserCalls calls;
+    // The store list reads its tray with one opening of the store; false
+    // reads it slot by slot, each slot's ingredients looked up line by line.
+    // Both show the same.
+    bool readTrayAtOnce = true;
 
     void Label3_Click(int rack);
     void Label7_Click(int tray);

@@ -5,10 +5,13 @@
 #include "platform/Logging.h"
 #include "platform/Values.h"
 #include "store/DoseArithmetic.h"
+#include "store/IngredientDatabase.h"
 #include "store/MachineTables.h"
 #include "store/RecordFile.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <memory>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -67,8 +70,80 @@ LineSolutionFn ingredientLineSolution(IngredientDatabase& db, MachineTables& tab
     };
 }
 
+LineSolutionScope ingredientLineSolutionScope(IngredientDatabase& db, MachineTables& tables) {
+    return [&db, &tables]() -> LineSolutionFn {
+        // The choice fields and kind of each code as given; nothing for a code not found.
+        struct Found {
+            PairChoiceFields fields;
+            QByteArray kind;
+        };
+        auto found = std::make_shared<QHash<QByteArray, std::optional<Found>>>();
+        return [&db, &tables, found](const QByteArray& code, float nominal, float fabricWeight, float totalBath,
+                                     int16_t pair) {
+            const float minDose = minDoseOf(tables);
+            auto hit = found->constFind(code);
+            if (hit == found->constEnd()) {
+                std::optional<Found> f;
+                if (findIngredient(db, code) > 0)
+                    f = Found{pairChoiceFields(db.ingredientBuffer), db.ingredientBuffer.kind()};
+                hit = found->insert(code, f);
+            }
+            if (!*hit) return LineSolution{};
+            int16_t bottle = 0;
+            float conc = 0, grams = 0;
+            choosePair((*hit)->fields, pair, minDose, nominal, fabricWeight, totalBath, bottle, conc, grams);
+            return LineSolution{grams, (*hit)->kind};
+        };
+    };
+}
+
 RecipeStore::RecipeStore(const DataRoot& root, const MachineTables& tables, LineSolutionFn lineSolution)
     : root_(root), tables_(tables), lineSolution_(std::move(lineSolution)) {}
+
+RecipeStore::RecipeStore(const DataRoot& root, const MachineTables& tables, LineSolutionFn lineSolution,
+                         LineSolutionScope redraw)
+    : root_(root), tables_(tables), lineSolution_(std::move(lineSolution)), redrawSolution_(std::move(redraw)) {}
+
+LineSolutionFn RecipeStore::redrawLineSolution() const {
+    return redrawSolution_ ? redrawSolution_() : lineSolution_;
+}
+
+std::optional<std::vector<RecipeRecord>> RecipeStore::readRecords(int16_t store, int first, int count) {
+    if ((store != kMain && store != kWaiting) || count <= 0 || first < 1 || first > kRecords ||
+        count > kRecords - first + 1)
+        return std::nullopt;
+    try {
+        RecordFile main(placeOf(kMain), kLength);
+        std::optional<RecordFile> waiting;
+        if (store == kWaiting || main.count() < kRecords) waiting.emplace(placeOf(kWaiting), kLength);
+        if (store == kMain && main.count() < kRecords) {
+            padToFullStore(main);
+            padToFullStore(*waiting);
+        }
+        const RecordFile& f = store == kMain ? main : *waiting;
+        const QByteArray span = f.readSpan(first, count);
+        std::vector<RecipeRecord> out;
+        out.reserve(size_t(count));
+        for (int k = 0; k < count; ++k) {
+            const qsizetype at = qsizetype(k) * kLength;
+            if (at >= span.size()) {
+                out.emplace_back();  // beyond the end: an empty slot, as a single read gives
+                continue;
+            }
+            QByteArray bytes(kLength, ' ');
+            const QByteArrayView got = QByteArrayView(span).sliced(at, std::min<qsizetype>(kLength, span.size() - at));
+            bytes.replace(0, got.size(), got.toByteArray());
+            out.push_back(RecipeRecord::decode(bytes));
+        }
+        main.close();
+        if (waiting) waiting->close();
+        return out;
+    } catch (const FileError& e) {
+        qCWarning(lcStore) << "recipe store" << store << "records" << first << "to" << first + count - 1
+                           << ": not read at once:" << e.what();
+        return std::nullopt;
+    }
+}
 
 const TextCodec& RecipeStore::recordText() const { return tables_.recordText; }
 
@@ -197,10 +272,18 @@ std::array<bool, RecipeStore::kTrays> RecipeStore::traysInUse(int16_t store, int
     if ((store != kMain && store != kWaiting) || rack < 0 || rack >= kRacks) return used;
     try {
         const RecordFile f(placeOf(store), kLength);
-        QByteArray bytes;
+        const int first = recordNumber(rack, 0, 1);
+        const QByteArray span = f.readSpan(first, kRackRecords);
         for (int tray = 0; tray < kTrays; ++tray)
-            for (int slot = 1; slot <= kSlots && !used[size_t(tray)]; ++slot)
-                used[size_t(tray)] = f.read(recordNumber(rack, tray, slot), bytes) && !slotIsFree(bytes);
+            for (int slot = 1; slot <= kSlots && !used[size_t(tray)]; ++slot) {
+                // A record that begins beyond the end is free; a short one is padded with blanks.
+                const qsizetype at = qsizetype(recordNumber(rack, tray, slot) - first) * kLength;
+                if (at >= span.size()) continue;
+                QByteArray code(30, ' ');
+                const QByteArrayView got = QByteArrayView(span).sliced(at, std::min<qsizetype>(30, span.size() - at));
+                code.replace(0, got.size(), got.toByteArray());
+                used[size_t(tray)] = !slotIsFree(code);
+            }
     } catch (const FileError& e) {
         qCWarning(lcStore) << "recipe store" << store << "rack" << rack << ": trays not read:" << e.what();
         used.fill(false);
@@ -255,7 +338,12 @@ void RecipeStore::measureSlotDeviation(int32_t recipeNo, QByteArray& codeOut, in
         qCWarning(lcStore) << "slot judged without a store:" << storeInDoneOut;
         recipeBuffer = RecipeRecord();
     }
+    judgeSlot(recipeBuffer, lineSolution_, codeOut, storeInDoneOut, dispensedOut, targetOut);
+}
 
+void RecipeStore::judgeSlot(const RecipeRecord& record, const LineSolutionFn& solve, QByteArray& codeOut,
+                            int16_t& storeInDoneOut, float& dispensedOut, float& targetOut) {
+    if (&record != &recipeBuffer) recipeBuffer = record;
     targetOut = 0;
     storeInDoneOut = 0;
     recipeLineCount = 0;
@@ -273,8 +361,8 @@ void RecipeStore::measureSlotDeviation(int32_t recipeNo, QByteArray& codeOut, in
         if (!(nominal > 0) || real == 0) continue;
         ++storeInDoneOut;
         LineSolution s;
-        if (lineSolution_)
-            s = lineSolution_(trimBlanks(recipeBuffer.ingredientCodes[i - 1]), nominal, weight, bath,
+        if (solve)
+            s = solve(trimBlanks(recipeBuffer.ingredientCodes[i - 1]), nominal, weight, bath,
                               recipeBuffer.preferredPair(i));
         const float grams = s.grams;
         const float dispensed = real / nominal * grams;

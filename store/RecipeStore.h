@@ -9,6 +9,7 @@
 #include <functional>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace qv {
 
@@ -31,6 +32,12 @@ using LineSolutionFn =
 
 // The bottle choice of the ingredient database (chooseBottleAndAmount).
 LineSolutionFn ingredientLineSolution(IngredientDatabase& db, MachineTables& tables);
+// Makes a bottle choice for one redraw of many slots.
+using LineSolutionScope = std::function<LineSolutionFn()>;
+// Each call gives the bottle choice of the ingredient database for one
+// redraw: it looks each code (as given) up once and judges the later lines
+// of that code on the record it found then. Kept for one redraw only.
+LineSolutionScope ingredientLineSolutionScope(IngredientDatabase& db, MachineTables& tables);
 
 // The main and the waiting recipe store: 4,608 slots of RecipeRecord each,
 // 24 racks x 8 trays x 24 slots. Every call opens, acts and closes; writes are
@@ -57,6 +64,8 @@ public:
     };
 
     RecipeStore(const DataRoot& root, const MachineTables& tables, LineSolutionFn lineSolution);
+    // A redraw of many slots takes its bottle choice from `redraw`.
+    RecipeStore(const DataRoot& root, const MachineTables& tables, LineSolutionFn lineSolution, LineSolutionScope redraw);
 
     // The code page of the recipes' text fields (MachineTables::recordText).
     const TextCodec& recordText() const;
@@ -89,6 +98,21 @@ public:
                            int16_t& errOut);
     // The same for the modes that take no range.
     void accessRecipeStore(int16_t mode, int16_t& recNo, int16_t store, int16_t& errOut);
+
+    // Records first..first + count - 1 of store 0 (main) or 1 (waiting) with
+    // one opening, each as a read (mode 1) of it would leave the buffer; the
+    // main store is padded first as that read pads it. Nothing (logged) when
+    // the store cannot be read or a record is outside 1..4,608: the caller
+    // then reads them one at a time. The buffer is left as it was.
+    std::optional<std::vector<RecipeRecord>> readRecords(int16_t store, int first, int count);
+
+    // A bottle choice for one redraw (the plain one unless the store was made
+    // with a redraw scope).
+    LineSolutionFn redrawLineSolution() const;
+    // measureSlotDeviation of a record already read (into the buffer) with
+    // the bottle choice `solve`.
+    void judgeSlot(const RecipeRecord& record, const LineSolutionFn& solve, QByteArray& codeOut,
+                   int16_t& storeInDoneOut, float& dispensedOut, float& targetOut);
 
     // Which trays of `rack` (0..23) of store 0 (main) or 1 (waiting) hold a
     // recipe, read with one opening of the store; none on a failure (logged)
@@ -124,6 +148,7 @@ private:
     const DataRoot& root_;
     const MachineTables& tables_;
     LineSolutionFn lineSolution_;
+    LineSolutionScope redrawSolution_;
     mutable QString places_[2];
 };
 

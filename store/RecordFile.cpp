@@ -4,6 +4,7 @@
 #include "platform/Values.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,6 +44,18 @@ QByteArray RecordFile::read(int64_t n, char fill) const {
     QByteArray out;
     read(n, out, fill);
     return out;
+}
+
+QByteArray RecordFile::readSpan(int64_t first, int64_t count) const {
+    if (first <= 0 || count <= 0) return QByteArray();
+    const int64_t offset = (first - 1) * length_;
+    const int64_t size = file_.size();
+    if (offset >= size) return QByteArray();
+    const int64_t want = std::min<int64_t>(count * length_, size - offset);
+    if (!file_.seek(offset)) throw FileError(QStringLiteral("cannot seek in %1").arg(path_));
+    const QByteArray got = file_.read(want);
+    if (got.size() != want) throw FileError(QStringLiteral("cannot read %1: %2").arg(path_, file_.errorString()));
+    return got;
 }
 
 QByteArray RecordFile::readAll() const {

@@ -28,6 +28,9 @@ public:
     // with `fill`. Returns false when no byte of it was in the file.
     bool read(int64_t n, QByteArray& out, char fill = ' ') const;
     QByteArray read(int64_t n, char fill = ' ') const;
+    // The bytes of records first..first + count - 1 that the file holds
+    // (short or empty where it ends); first >= 1.
+    QByteArray readSpan(int64_t first, int64_t count) const;
     // Every byte of the file.
     QByteArray readAll() const;
 

@@ -204,7 +204,8 @@ protected:
     Store store{root, clock, config};
     MachineTables tables;
     StationState state;
-    RecipeStore recipes{root, tables, ingredientLineSolution(store.ingredients, tables)};
+    RecipeStore recipes{root, tables, ingredientLineSolution(store.ingredients, tables),
+                        ingredientLineSolutionScope(store.ingredients, tables)};
     FakeLabels labels;
     QueueOrder queue{state, labels};
     JobTable jobs{state, tables, recipes, store.ingredients, store.messages, clock, labels, queue};

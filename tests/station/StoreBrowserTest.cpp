@@ -3,6 +3,8 @@
 #include "store/DailyEventLog.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -56,6 +58,54 @@ TEST_F(StoreBrowserTest, ThePassStartRedrawReadsTheSameSelectionAtMostOnceASecon
     browser.Label11_Click(2);  // the operator picks another slot
     browser.redrawAtPassStart();
     EXPECT_EQ(caption(Array::Label12, 6), QStringLiteral("R-G"));
+}
+
+// Every cell of the screen: caption, fore and back colour.
+std::vector<std::tuple<int, int, QString, Colour, Colour>> screenOf(const test::FakeLabels& labels) {
+    std::vector<std::tuple<int, int, QString, Colour, Colour>> out;
+    for (const auto& [at, cell] : labels.cells)
+        out.emplace_back(int(at.first), at.second, cell.caption, cell.fore, cell.back);
+    return out;
+}
+
+// The tray read at once shows what the tray read slot by slot shows, on the
+// same store and after the store file changed between two redraws.
+TEST_F(StoreBrowserTest, TheTrayReadAtOnceShowsWhatTheSlotBySlotReadingShows) {
+    for (int16_t listMode : {0, 1}) {
+        SCOPED_TRACE(listMode);
+        state.storeListMode = listMode;
+        auto bothWays = [this] {
+            browser.readTrayAtOnce = false;
+            clock.advance(1.1);
+            browser.redrawAtPassStart();
+            const auto slow = screenOf(labels);
+            const QByteArray slowBuffer = recipes.recipeBuffer.encode();
+            browser.readTrayAtOnce = true;
+            clock.advance(1.1);
+            browser.redrawAtPassStart();
+            EXPECT_EQ(screenOf(labels), slow);
+            EXPECT_EQ(recipes.recipeBuffer.encode(), slowBuffer);
+        };
+        bothWays();
+        const auto before = screenOf(labels);
+        // Another program rewrites the store between two redraws.
+        put(rec(4), {"R-E", {{"RED", "1", ' ', "1.3"}, {"RED", "2", ' ', "2.0"}}});
+        put(rec(1), {"R-B2", {{"RED", "2", ' ', "2.02"}, {"SALT", "5", ' ', "5"}, {"RED", "1", ' ', "1.5"}}});
+        put(rec(0), {"", {}});
+        put(int16_t(RecipeStore::recordNumber(1, 6, 3)), {"NEW TRAY", {{"SALT", "5"}}});
+        clock.advance(1.1);
+        browser.redrawAtPassStart();
+        EXPECT_NE(screenOf(labels), before);
+        EXPECT_EQ(caption(Array::Label12, 4).startsWith(QStringLiteral("R-E")), true);
+        EXPECT_EQ(caption(Array::Label12, 0), QString());
+        EXPECT_EQ(labels(Array::Label7, 6).fore, Colour(15));
+        bothWays();
+        put(int16_t(RecipeStore::recordNumber(1, 6, 3)), {"", {}});
+        put(rec(4), {"", {}});
+        put(rec(1), {"R-B", {{"RED", "2", ' ', "2.2"}}});
+        put(rec(0), {"R-A", {{"RED", "2"}, {"SALT", "5"}}});
+        bothWays();
+    }
 }
 
 TEST_F(StoreBrowserTest, TheStoreListShowsCodesAndHowFarTheWorstLineMissed) {
