@@ -11,6 +11,16 @@ namespace {
 // cleaned up) in the first dose of a recipe.
 enum class StopAt { MidPour, PouredNotBooked, Booked };
 
+const char* nameOf(StopAt at) {
+    switch (at) {
+    case StopAt::MidPour: return "MidPour";
+    case StopAt::PouredNotBooked: return "PouredNotBooked";
+    case StopAt::Booked: return "Booked";
+    }
+    return "";
+}
+void PrintTo(StopAt at, std::ostream* os) { *os << nameOf(at); }
+
 // The station doses the one line of cup slot 3 on the simulated machine; the
 // program stops at one point of that dose, and the next start's report is
 // read from the files alone. The simulated cup is the oracle of what was
@@ -78,14 +88,7 @@ TEST_P(DoseInFlight, TheReportAfterAStopTellsWhatTheCupHolds) {
 
 INSTANTIATE_TEST_SUITE_P(StopPoints, DoseInFlight,
                          ::testing::Values(StopAt::MidPour, StopAt::PouredNotBooked, StopAt::Booked),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case StopAt::MidPour: return "MidPour";
-                             case StopAt::PouredNotBooked: return "PouredNotBooked";
-                             case StopAt::Booked: return "Booked";
-                             }
-                             return "";
-                         });
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 }  // namespace
 }  // namespace qv
