@@ -73,6 +73,19 @@ protected:
         screen->show();
         return *screen;
     }
+    // The bottle supervisor released and due to work in state 2: every head
+    // enabled with its zero accepted and a stable balance, the hands at rest.
+    void supervisorWorking(QV09E& e) {
+        e.state.channelEnableFlags = "1111";
+        for (int ch = 1; ch <= 4; ++ch) {
+            e.state.zeroCheck[ch + 4] = 1;
+            tables.balanceCell(ch, balance::kStatus) = balance::kStable;
+        }
+        tables.unitCell(unit::kZ, unit::kPlcState) = 2;
+        e.state.supervisorState[4] = 0;
+        e.state.supervisorState[1] = 2;
+        e.state.supervisorState[2] = rig.clock.secondsSinceMidnight() - 5;
+    }
     // Records what the main screen hands on to its plug-ins.
     void plug(QV09E& e) {
         e.plugins.DDCCWC = [this](int16_t s) { calls.push_back("DDCCWC " + std::to_string(s)); };

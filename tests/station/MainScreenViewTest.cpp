@@ -70,15 +70,7 @@ TEST_F(MainScreenView, AClickAtTheZeroPromptsCentreAcknowledgesIt) {
     FormView view(e);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    e.state.channelEnableFlags = "1111";
-    for (int ch = 1; ch <= 4; ++ch) {
-        e.state.zeroCheck[ch + 4] = 1;
-        tables.balanceCell(ch, balance::kStatus) = balance::kStable;
-    }
-    tables.unitCell(unit::kZ, unit::kPlcState) = 2;
-    e.state.supervisorState[4] = 0;
-    e.state.supervisorState[1] = 2;
-    e.state.supervisorState[2] = rig.clock.secondsSinceMidnight() - 5;
+    supervisorWorking(e);
     tick();
     view.flush();
     const Label& banner = e.Label1[46];

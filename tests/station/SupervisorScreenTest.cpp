@@ -15,15 +15,7 @@ class SupervisorScreen : public MainScreenRig {
 protected:
     QV09E& running() {
         QV09E& e = start();
-        e.state.channelEnableFlags = "1111";
-        for (int ch = 1; ch <= 4; ++ch) {
-            e.state.zeroCheck[ch + 4] = 1;
-            tables.balanceCell(ch, balance::kStatus) = balance::kStable;
-        }
-        tables.unitCell(unit::kZ, unit::kPlcState) = 2;
-        e.state.supervisorState[4] = 0;
-        e.state.supervisorState[1] = 2;
-        e.state.supervisorState[2] = rig.clock.secondsSinceMidnight() - 5;
+        supervisorWorking(e);
         return e;
     }
 };
