@@ -20,10 +20,11 @@ DataRoot::DataRoot(QString root, int placesKept)
     created_ = true;
 }
 
-bool DataRoot::stillThere(const Place& p, bool folder) const {
+bool DataRoot::stillThere(const Place& p, bool folder, FileStamp* stamp) const {
     struct stat st;
     if (::stat(p.native.constData(), &st) != 0) return false;
     if (folder && !S_ISDIR(st.st_mode)) return false;
+    if (stamp) *stamp = FileStamp::of(st);
     // Exact spellings win the match: one that has appeared beside a looser
     // match is found again.
     return p.asked.isEmpty() || ::stat(p.asked.constData(), &st) != 0;
@@ -43,6 +44,19 @@ QString DataRoot::map(QStringView systemPath) const {
         files_.erase(hit);
     }
     return resolve(systemPath, false);
+}
+
+QString DataRoot::map(QStringView systemPath, FileStamp& stamp) const {
+    const QString key = systemPath.toString();
+    auto hit = files_.constFind(key);
+    if (hit != files_.constEnd()) {
+        if (stillThere(*hit, false, &stamp)) return hit->path;
+        files_.erase(hit);
+    }
+    const QString found = resolve(systemPath, false);
+    struct stat st;
+    stamp = ::stat(QFile::encodeName(found).constData(), &st) == 0 ? FileStamp::of(st) : FileStamp();
+    return found;
 }
 
 QString DataRoot::mapFolder(QStringView systemPath) const {

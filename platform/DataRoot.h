@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "platform/FileStamp.h"
+
 namespace qv {
 
 // Maps the system's fixed Windows paths ("C:\KVRSEXE\QVDAT\QV44.DAT") under one
@@ -32,6 +34,9 @@ public:
     // is matched if it exists and otherwise named as given (not created).
     // Throws FileError for a path that would leave the root.
     QString map(QStringView systemPath) const;
+    // The same, and what a stat of that place says now (not existing when
+    // the file is not there): the one stat that checks a kept place.
+    QString map(QStringView systemPath, FileStamp& stamp) const;
 
     // The place of a folder, created (with its parents) when missing.
     QString mapFolder(QStringView systemPath) const;
@@ -48,7 +53,7 @@ private:
 
     QString resolve(QStringView systemPath, bool lastIsFolder) const;
     QString matchComponent(const QString& parent, const QString& name) const;
-    bool stillThere(const Place& p, bool folder) const;
+    bool stillThere(const Place& p, bool folder, FileStamp* stamp = nullptr) const;
     template <class Map, class Value>
     void keep(Map& map, const QString& key, Value value) const;
 

@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -30,20 +33,19 @@ Scan scanLeading(QByteArrayView field) {
     qsizetype i = 0;
     const qsizetype n = field.size();
     while (i < n && isBlank(field[i])) ++i;
-    std::string num;
-    if (i < n && (field[i] == '+' || field[i] == '-')) {
-        if (field[i] == '-') num += '-';
-        ++i;
-    }
+    // One sign; the conversion below takes a minus only.
+    const bool plus = i < n && field[i] == '+';
+    if (plus) ++i;
+    const qsizetype start = i;
+    if (!plus && i < n && field[i] == '-') ++i;
     while (i < n && isDigit(field[i])) {
-        num += field[i++];
+        ++i;
         out.digits = true;
     }
     if (i < n && field[i] == '.') {
-        num += '.';
         ++i;
         while (i < n && isDigit(field[i])) {
-            num += field[i++];
+            ++i;
             out.digits = true;
         }
     }
@@ -52,15 +54,24 @@ Scan scanLeading(QByteArrayView field) {
     // Reading ends here: an exponent, a second point or any other character
     // is not part of the number ("1e3" reads 1, "1.2.3" reads 1.2).
     double v = 0.0;
-    const auto r = std::from_chars(num.data(), num.data() + num.size(), v);
+    const auto r = std::from_chars(field.data() + start, field.data() + i, v);
     if (r.ec != std::errc() || !std::isfinite(v)) return out;  // more digits than a double holds, or below its smallest value
-    out.value = v == 0.0 ? 0.0 : v;                           // no negative zero
+    out.value = v == 0.0 ? 0.0 : v;  // no negative zero
     return out;
 }
 
 }  // namespace
 
 double leadingValue(QByteArrayView field) { return scanLeading(field).value; }
+
+double leadingValue(QStringView text) {
+    QVarLengthArray<char, 64> ascii(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        ascii[i] = c < 0x80 ? char(c) : '?';
+    }
+    return scanLeading(QByteArrayView(ascii.data(), ascii.size())).value;
+}
 
 bool isPlainNumber(QByteArrayView text) {
     const Scan s = scanLeading(text);
@@ -108,94 +119,84 @@ int32_t toInt32Or(double v, int32_t fallback) { return tryInt32(v).value_or(fall
 namespace {
 
 // Digits of |value| as a decimal string "123.456" (no sign, no exponent).
-std::string plainDecimal(double value, bool shortestFloat) {
-    char buf[512];
+// The plain decimal form of |value| ("1234.5", "0.1"): the shortest that
+// reads back as the value, as a double or as a float. Returns its length.
+size_t plainDecimal(double value, bool shortestFloat, char (&buf)[512]) {
     std::to_chars_result r;
     if (shortestFloat)
         r = std::to_chars(buf, buf + sizeof buf, float(std::fabs(value)), std::chars_format::fixed);
     else
         r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
-    return std::string(buf, r.ptr);
+    return size_t(r.ptr - buf);
 }
 
-// Rounds a plain decimal string to `places` decimals, halves away from zero.
-std::string roundDecimal(const std::string& s, int places) {
-    std::string intPart = s, frac;
-    const auto dot = s.find('.');
-    if (dot != std::string::npos) {
-        intPart = s.substr(0, dot);
-        frac = s.substr(dot + 1);
-    }
-    bool up = frac.size() > size_t(places) && frac[places] >= '5';
-    frac.resize(places, '0');
-    std::string digits = intPart + frac;
-    if (up) {
-        int i = int(digits.size()) - 1;
-        while (i >= 0) {
-            if (digits[i] == '9') {
-                digits[i] = '0';
-                --i;
-            } else {
-                ++digits[i];
-                break;
-            }
-        }
-        if (i < 0) digits.insert(digits.begin(), '1');
-    }
-    const size_t intLen = digits.size() - places;
-    std::string out = digits.substr(0, intLen);
-    if (places > 0) {
-        out += '.';
-        out += digits.substr(intLen);
-    }
-    return out;
-}
-
-QByteArray formatWith(const std::string& absDecimal, bool negative, QByteArrayView pattern) {
+// Lays a plain decimal out on a picture ("##0.00"): rounded to the picture's
+// decimals with halves away from zero, leading zeros beyond the picture's
+// mandatory digits dropped, trailing decimals beyond its last 0 dropped.
+// Drawn on every tick for many captions, so it works in one buffer.
+QByteArray formatWith(std::string_view absDecimal, bool negative, QByteArrayView pattern) {
     const qsizetype dot = pattern.indexOf('.');
     const QByteArrayView intPat = dot < 0 ? pattern : pattern.first(dot);
     const QByteArrayView fracPat = dot < 0 ? QByteArrayView() : pattern.sliced(dot + 1);
-    const int places = int(fracPat.size());
-    int minInt = 0;
+    const size_t places = size_t(fracPat.size());
+    size_t minInt = 0;
     for (char c : intPat)
         if (c == '0') ++minInt;
-    int mandatoryFrac = 0;
-    for (int i = 0; i < places; ++i)
-        if (fracPat[i] == '0') mandatoryFrac = i + 1;
+    size_t mandatoryFrac = 0;
+    for (size_t i = 0; i < places; ++i)
+        if (fracPat[qsizetype(i)] == '0') mandatoryFrac = i + 1;
 
-    std::string r = roundDecimal(absDecimal, places);
-    std::string ip = r, fp;
-    if (places > 0) {
-        ip = r.substr(0, r.find('.'));
-        fp = r.substr(r.find('.') + 1);
+    const size_t point = absDecimal.find('.');
+    const std::string_view intPart = point == std::string_view::npos ? absDecimal : absDecimal.substr(0, point);
+    const std::string_view frac = point == std::string_view::npos ? std::string_view() : absDecimal.substr(point + 1);
+
+    // digits[1..] holds the integer digits and `places` decimals; digits[0]
+    // takes a carry out of the first digit.
+    QVarLengthArray<char, 128> digits(qsizetype(intPart.size() + places + 1));
+    char* d = digits.data();
+    d[0] = '0';
+    std::copy(intPart.begin(), intPart.end(), d + 1);
+    for (size_t i = 0; i < places; ++i) d[1 + intPart.size() + i] = i < frac.size() ? frac[i] : '0';
+    const size_t n = intPart.size() + places + 1;
+    if (frac.size() > places && frac[places] >= '5') {
+        size_t i = n - 1;
+        while (d[i] == '9') d[i--] = '0';
+        ++d[i];
     }
-    // Drop leading zeros beyond the pattern's mandatory digits.
+    const size_t intEnd = n - places;  // the integer digits are d[0..intEnd)
     size_t lead = 0;
-    while (lead < ip.size() && ip[lead] == '0') ++lead;
-    ip = ip.substr(lead);
-    if (int(ip.size()) < minInt) ip.insert(0, size_t(minInt) - ip.size(), '0');
-    while (int(fp.size()) > mandatoryFrac && !fp.empty() && fp.back() == '0') fp.pop_back();
-
+    while (lead < intEnd && d[lead] == '0') ++lead;
+    const size_t intDigits = intEnd - lead;
+    const size_t pad = intDigits < minInt ? minInt - intDigits : 0;
+    size_t fracDigits = places;
+    while (fracDigits > mandatoryFrac && d[intEnd + fracDigits - 1] == '0') --fracDigits;
     bool zero = true;
-    for (char c : ip + fp)
-        if (c != '0') zero = false;
-    std::string out;
-    if (negative && !zero) out += '-';
-    out += ip;
-    if (dot >= 0) out += "." + fp;
-    return QByteArray::fromStdString(out);
+    for (size_t i = lead; i < intEnd + fracDigits && zero; ++i) zero = d[i] == '0';
+
+    QByteArray out;
+    out.reserve(qsizetype(1 + pad + intDigits + 1 + fracDigits));
+    if (negative && !zero) out.append('-');
+    out.append(qsizetype(pad), '0');
+    out.append(d + lead, qsizetype(intDigits));
+    if (dot >= 0) {
+        out.append('.');
+        out.append(d + intEnd, qsizetype(fracDigits));
+    }
+    return out;
 }
 
 }  // namespace
 
 QByteArray formatPicture(double value, QByteArrayView pattern) {
     if (!std::isfinite(value)) value = 0.0;
-    return formatWith(plainDecimal(value, false), value < 0, pattern);
+    char buf[512];
+    return formatWith(std::string_view(buf, plainDecimal(value, false, buf)), value < 0, pattern);
 }
 
 QByteArray formatPicture(float value, QByteArrayView pattern) {
     if (!std::isfinite(value)) value = 0.0f;
-    return formatWith(plainDecimal(value, true), value < 0, pattern);
+    char buf[512];
+    return formatWith(std::string_view(buf, plainDecimal(value, true, buf)), value < 0, pattern);
 }
 
 QByteArray fitField(QByteArrayView text, int width) {

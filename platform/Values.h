@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringView>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -22,6 +23,9 @@ public:
 double leadingValue(QByteArrayView field, int k);
 // The same on the whole field.
 double leadingValue(QByteArrayView field);
+// The same for a text on screen: a character outside ASCII ends the number,
+// as its Latin-1 form would.
+double leadingValue(QStringView text);
 // Whether the whole text, blanks aside, is one number as leadingValue reads
 // it (nothing after it); an empty text is none.
 bool isPlainNumber(QByteArrayView text);

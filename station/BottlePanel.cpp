@@ -18,7 +18,7 @@ namespace qv {
 namespace {
 
 QString shown(double v, const char* pattern) { return QString::fromLatin1(formatPicture(v, pattern)); }
-double valueOf(const QString& caption) { return leadingValue(caption.toLatin1()); }
+double valueOf(const QString& caption) { return leadingValue(QStringView(caption)); }
 
 }  // namespace
 
@@ -32,7 +32,8 @@ QByteArray BottlePanel::settingText(int16_t file, int16_t rec) {
     if (file == kUsesFile && refresh_.active && !refresh_.usesRead) {
         refresh_.usesRead = true;
         try {
-            refresh_.uses = store_.settings.readFile(kUsesFile);
+            refresh_.uses = &keptUses_.get(store_.root, QString::fromLatin1(SettingsDatabase::systemPath(kUsesFile)),
+                                           [this] { return store_.settings.readFile(kUsesFile); });
         } catch (const std::exception& e) {
             qCWarning(lcStation) << "bottle panel: settings file" << kUsesFile << "not read whole:" << e.what();
         }
@@ -96,7 +97,8 @@ void BottlePanel::readBottle(int16_t bottle) {
     if (refresh_.active && !refresh_.bottlesRead) {
         refresh_.bottlesRead = true;
         try {
-            refresh_.bottles = store_.bottles.readRecords();
+            refresh_.bottles =
+                &keptBottles_.get(store_.root, BottleFile::systemPath(), [this] { return store_.bottles.readRecords(); });
         } catch (const std::exception& e) {
             qCWarning(lcStation) << "bottle panel: bottle file not read whole:" << e.what();
         }
@@ -113,7 +115,9 @@ void BottlePanel::findIngredientOf(int16_t bottle, QByteArray& name, float& conc
     if (refresh_.active && !refresh_.ingredientsRead) {
         refresh_.ingredientsRead = true;
         try {
-            refresh_.ingredients.emplace(store_.ingredients);
+            refresh_.ingredients = &keptIngredients_.get(store_.root, IngredientDatabase::systemPath(), [this] {
+                return IngredientDatabase::BottleSearch(store_.ingredients);
+            });
         } catch (const std::exception& e) {
             qCWarning(lcStation) << "bottle panel: ingredient database not read whole:" << e.what();
         }
@@ -173,10 +177,10 @@ void BottlePanel::printbbs(int16_t view) {
     state_.bottleListValue.fill(0);
     state_.weighBackValue.fill(0);
     state_.weighBackUse.fill(QString());
-    struct Forget {
+    struct End {
         RefreshFiles& files;
-        ~Forget() { files = RefreshFiles(); }  // never kept past this refresh
-    } forget{refresh_};
+        ~End() { files = RefreshFiles(); }  // the next refresh checks each file again
+    } end{refresh_};
     refresh_ = RefreshFiles();
     refresh_.active = true;
     // Only the ranking looks at the highest bottle number.
@@ -274,6 +278,12 @@ void BottlePanel::queueBottles() {
         view_.setListCaption(i + 86, shown(demand, "##0.0"));
         view_.setListColour(i + 86, demand + kDemandMargin > recordedValue(b) ? 12 : 15);
     }
+}
+
+void BottlePanel::setFileClock(const FileClock& clock) {
+    keptUses_.setClock(clock);
+    keptBottles_.setClock(clock);
+    keptIngredients_.setClock(clock);
 }
 
 void BottlePanel::selectView(int selector) {

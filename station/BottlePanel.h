@@ -2,10 +2,10 @@
 
 #include "store/BottleFile.h"
 #include "store/IngredientDatabase.h"
+#include "store/KeptRead.h"
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
 #include <vector>
 #include <cstdint>
 
@@ -69,6 +69,8 @@ public:
     void printbbs(int16_t view);
     // The click on view selector Label18(8) (view 0) or (9) (view 1).
     void selectView(int selector);
+    // The clock the kept files' times are judged by (tests).
+    void setFileClock(const FileClock& clock);
 
 private:
     void weighBackRanking(int lastBottle);
@@ -83,19 +85,22 @@ private:
     // Mode 8 for a listed bottle, leaving the buffer as it leaves it.
     void findIngredientOf(int16_t bottle, QByteArray& name, float& conc, int16_t& err);
 
-    // What one refresh of the list reads of settings file 56, the bottle file
-    // and the ingredient database: each file read whole when the refresh
-    // first needs it, and dropped when the refresh ends, since other programs
-    // rewrite them at any time. A file that could not be read whole is read
-    // record by record, as outside a refresh.
+    // Settings file 56, the bottle file and the ingredient database, each
+    // read whole when a refresh first needs it and kept for the next refresh
+    // while the file is unchanged: each refresh checks each file it needs
+    // once. A file that could not be read whole is read record by record, as
+    // outside a refresh.
     struct RefreshFiles {
         bool active = false;
         bool usesRead = false, bottlesRead = false, ingredientsRead = false;
-        std::optional<QByteArray> uses;  // settings file 56's bytes
-        std::optional<std::vector<BottleRecord>> bottles;
-        std::optional<IngredientDatabase::BottleSearch> ingredients;
+        const QByteArray* uses = nullptr;  // settings file 56's bytes
+        const std::vector<BottleRecord>* bottles = nullptr;
+        IngredientDatabase::BottleSearch* ingredients = nullptr;
     };
     RefreshFiles refresh_;
+    KeptRead<QByteArray> keptUses_;
+    KeptRead<std::vector<BottleRecord>> keptBottles_;
+    KeptRead<IngredientDatabase::BottleSearch> keptIngredients_;
 
     StationState& state_;
     MachineTables& t_;

@@ -6,10 +6,12 @@
 #include "platform/Logging.h"
 #include "platform/Values.h"
 #include "store/RecordBytes.h"
+#include "store/RecordFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 
 namespace qv {
 
@@ -17,20 +19,12 @@ IngredientDatabase::IngredientDatabase(const DataRoot& root, const Clock& clock)
 
 QByteArray IngredientDatabase::readPadded(int limit, qsizetype& countOut) const {
     countOut = 0;
-    const QString path = root_.map(systemPath());
-    QFile f(path);
-    if (!f.exists()) {
-        // A missing file is created empty, as every accessor does; it then holds no ingredient.
-        if (!f.open(QIODevice::WriteOnly)) throw FileError(QStringLiteral("cannot create %1: %2").arg(path, f.errorString()));
-        f.close();
-    }
-    if (!f.open(QIODevice::ReadOnly)) throw FileError(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
-    const int64_t count = std::min<int64_t>(limit, roundedRecordCount(f.size(), IngredientRecord::kLength));
-    QByteArray all = f.read(count * IngredientRecord::kLength);
-    if (all.size() < std::min<int64_t>(f.size(), count * IngredientRecord::kLength))
-        throw FileError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
-    f.close();
-    if (all.size() < count * IngredientRecord::kLength) all.append(count * IngredientRecord::kLength - all.size(), ' ');
+    // A missing file is created empty, as every accessor does; it then holds no ingredient.
+    QByteArray all = readFileBytes(root_.map(systemPath()), int64_t(std::max(limit, 0)) * IngredientRecord::kLength, true);
+    const int64_t count = std::clamp<int64_t>(roundedRecordCount(all.size(), IngredientRecord::kLength), 0, std::max(limit, 0));
+    const int64_t bytes = count * IngredientRecord::kLength;
+    if (all.size() > bytes) all.truncate(qsizetype(bytes));
+    if (all.size() < bytes) all.append(qsizetype(bytes - all.size()), ' ');
     countOut = qsizetype(count);
     return all;
 }

@@ -3,17 +3,59 @@
 #include "platform/FileError.h"
 #include "platform/Values.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv {
 
-RecordFile::RecordFile(const QString& path, int recordLength) : path_(path), length_(recordLength), file_(path) {
+namespace {
+
+QString reason() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+int openPath(const QString& path, int flags) {
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(native.constData(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int64_t sizeOf(int fd, const QString& path) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) throw FileError(QStringLiteral("cannot read the size of %1: %2").arg(path, reason()));
+    return int64_t(st.st_size);
+}
+
+// Up to `want` bytes at `offset`, fewer where the file ends.
+QByteArray preadUpTo(int fd, int64_t offset, int64_t want, const QString& path) {
+    QByteArray out(qsizetype(want), Qt::Uninitialized);
+    int64_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(fd, out.data() + got, size_t(want - got), off_t(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(QStringLiteral("cannot read %1: %2").arg(path, reason()));
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    out.truncate(qsizetype(got));
+    return out;
+}
+
+}  // namespace
+
+RecordFile::RecordFile(const QString& path, int recordLength) : path_(path), length_(recordLength) {
     if (recordLength <= 0) throw FileError(QStringLiteral("bad record length for %1").arg(path));
-    if (!file_.open(QIODevice::ReadWrite))
-        throw FileError(QStringLiteral("cannot open %1: %2").arg(path, file_.errorString()));
+    fd_ = openPath(path, O_RDWR | O_CREAT);
+    if (fd_ < 0) throw FileError(QStringLiteral("cannot open %1: %2").arg(path, reason()));
 }
 
 RecordFile::~RecordFile() {
@@ -22,20 +64,35 @@ RecordFile::~RecordFile() {
     } catch (...) {
         // A destructor must not throw; callers that need to know call close().
     }
+    if (fd_ >= 0) ::close(fd_);
 }
 
-int64_t RecordFile::byteSize() const { return file_.size(); }
+int64_t RecordFile::size() const { return sizeOf(fd_, path_); }
 
-int64_t RecordFile::count() const { return roundedRecordCount(file_.size(), length_); }
+QByteArray RecordFile::readAt(int64_t offset, int64_t want) const { return preadUpTo(fd_, offset, want, path_); }
+
+void RecordFile::writeAt(int64_t offset, QByteArrayView bytes) {
+    int64_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw FileError(QStringLiteral("cannot write %1: %2").arg(path_, n < 0 ? reason() : QStringLiteral("nothing written")));
+        done += n;
+    }
+    dirty_ = true;
+}
+
+int64_t RecordFile::byteSize() const { return size(); }
+
+int64_t RecordFile::count() const { return roundedRecordCount(size(), length_); }
 
 bool RecordFile::read(int64_t n, QByteArray& out, char fill) const {
     out = QByteArray(length_, fill);
     if (n <= 0) return false;
     const int64_t offset = (n - 1) * length_;
-    if (offset >= file_.size()) return false;
-    if (!file_.seek(offset)) throw FileError(QStringLiteral("cannot seek in %1").arg(path_));
-    const QByteArray got = file_.read(length_);
-    if (got.isEmpty() && length_ > 0) throw FileError(QStringLiteral("cannot read %1: %2").arg(path_, file_.errorString()));
+    if (offset >= size()) return false;
+    const QByteArray got = readAt(offset, length_);
+    if (got.isEmpty()) throw FileError(QStringLiteral("cannot read %1: the file ended").arg(path_));
     out.replace(0, got.size(), got);
     return true;
 }
@@ -49,63 +106,72 @@ QByteArray RecordFile::read(int64_t n, char fill) const {
 QByteArray RecordFile::readSpan(int64_t first, int64_t count) const {
     if (first <= 0 || count <= 0) return QByteArray();
     const int64_t offset = (first - 1) * length_;
-    const int64_t size = file_.size();
+    const int64_t size = this->size();
     if (offset >= size) return QByteArray();
     const int64_t want = std::min<int64_t>(count * length_, size - offset);
-    if (!file_.seek(offset)) throw FileError(QStringLiteral("cannot seek in %1").arg(path_));
-    const QByteArray got = file_.read(want);
-    if (got.size() != want) throw FileError(QStringLiteral("cannot read %1: %2").arg(path_, file_.errorString()));
+    const QByteArray got = readAt(offset, want);
+    if (got.size() != want) throw FileError(QStringLiteral("cannot read %1: the file ended").arg(path_));
     return got;
 }
 
 QByteArray RecordFile::readAll() const {
-    if (!file_.seek(0)) throw FileError(QStringLiteral("cannot seek in %1").arg(path_));
-    QByteArray all = file_.readAll();
-    if (all.size() != file_.size()) throw FileError(QStringLiteral("cannot read %1: %2").arg(path_, file_.errorString()));
+    const int64_t size = this->size();
+    const QByteArray all = readAt(0, size);
+    if (all.size() != size) throw FileError(QStringLiteral("cannot read %1: the file ended").arg(path_));
     return all;
 }
 
 void RecordFile::write(int64_t n, QByteArrayView record, char fill) {
     if (n <= 0) throw FileError(QStringLiteral("record %1 of %2 is not a record").arg(n).arg(path_));
     const int64_t offset = (n - 1) * length_;
-    const int64_t size = file_.size();
-    if (offset > size) {
-        if (!file_.seek(size)) throw FileError(QStringLiteral("cannot seek in %1").arg(path_));
-        const QByteArray gap(offset - size, fill);
-        if (file_.write(gap) != gap.size()) throw FileError(QStringLiteral("cannot write %1: %2").arg(path_, file_.errorString()));
-    }
+    const int64_t size = this->size();
+    if (offset > size) writeAt(size, QByteArray(offset - size, fill));
     QByteArray rec = record.first(std::min<qsizetype>(record.size(), length_)).toByteArray();
     if (rec.size() < length_) rec.append(length_ - rec.size(), fill);
-    if (!file_.seek(offset)) throw FileError(QStringLiteral("cannot seek in %1").arg(path_));
-    if (file_.write(rec) != rec.size()) throw FileError(QStringLiteral("cannot write %1: %2").arg(path_, file_.errorString()));
-    dirty_ = true;
+    writeAt(offset, rec);
 }
 
 void RecordFile::fill(int64_t records, char fill) {
     if (records <= 0) return;
-    const QByteArray all(records * length_, fill);
-    if (!file_.seek(0) || file_.write(all) != all.size())
-        throw FileError(QStringLiteral("cannot write %1: %2").arg(path_, file_.errorString()));
-    dirty_ = true;
+    writeAt(0, QByteArray(records * length_, fill));
 }
 
 void RecordFile::truncate(int64_t records) {
-    if (!file_.resize(std::max<int64_t>(0, records) * length_))
-        throw FileError(QStringLiteral("cannot cut %1: %2").arg(path_, file_.errorString()));
+    int rc;
+    do {
+        rc = ::ftruncate(fd_, off_t(std::max<int64_t>(0, records) * length_));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) throw FileError(QStringLiteral("cannot cut %1: %2").arg(path_, reason()));
     dirty_ = true;
 }
 
 void RecordFile::sync() {
-    if (!dirty_ || !file_.isOpen()) return;
-    if (!file_.flush()) throw FileError(QStringLiteral("cannot write %1: %2").arg(path_, file_.errorString()));
-    if (::fdatasync(file_.handle()) != 0) throw FileError(QStringLiteral("cannot sync %1").arg(path_));
+    if (!dirty_ || fd_ < 0) return;
+    if (::fdatasync(fd_) != 0) throw FileError(QStringLiteral("cannot sync %1: %2").arg(path_, reason()));
     dirty_ = false;
 }
 
 void RecordFile::close() {
-    if (!file_.isOpen()) return;
+    if (fd_ < 0) return;
     sync();
-    file_.close();
+    const int fd = fd_;
+    fd_ = -1;
+    // The data is on the disk already; a failed close loses nothing.
+    ::close(fd);
+}
+
+QByteArray readFileBytes(const QString& path, int64_t maxBytes, bool createMissing) {
+    const int fd = openPath(path, createMissing ? O_RDONLY | O_CREAT : O_RDONLY);
+    if (fd < 0) throw FileError(QStringLiteral("cannot open %1: %2").arg(path, reason()));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const int64_t size = sizeOf(fd, path);
+    const int64_t want = std::clamp<int64_t>(maxBytes, 0, size);
+    const QByteArray all = preadUpTo(fd, 0, want, path);
+    if (all.size() != want) throw FileError(QStringLiteral("cannot read %1: the file ended").arg(path));
+    return all;
 }
 
 void removeFile(const QString& path) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <cstdint>
 
@@ -49,11 +48,22 @@ public:
     const QString& path() const { return path_; }
 
 private:
+    // The size as the file system has it now: another opening (here or in a
+    // sibling program) may have changed it since the last call.
+    int64_t size() const;
+    // Reads `want` bytes at `offset`, fewer where the file ends.
+    QByteArray readAt(int64_t offset, int64_t want) const;
+    void writeAt(int64_t offset, QByteArrayView bytes);
+
     QString path_;
     int length_;
-    mutable QFile file_;
+    int fd_ = -1;  // a plain descriptor: one open, then one call per step
     bool dirty_ = false;
 };
+
+// Every byte of a file, at most `maxBytes`, read through one opening; a
+// missing file is created empty when `createMissing`. Throws FileError.
+QByteArray readFileBytes(const QString& path, int64_t maxBytes, bool createMissing);
 
 // Deletes a file (no error when it does not exist). Throws FileError when it
 // exists and cannot be removed.

@@ -1,5 +1,7 @@
 #include "platform/Values.h"
 
+#include <QString>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -18,6 +20,15 @@ class LeadingValue : public ::testing::TestWithParam<LeadingCase> {};
 TEST_P(LeadingValue, ReadsTheNumberInTheWindow) {
     const auto& c = GetParam();
     EXPECT_DOUBLE_EQ(leadingValue(QByteArrayView(c.field), c.k), c.expected) << '"' << c.field << "\" k=" << c.k;
+    // A caption on screen reads as its bytes do.
+    const QString caption = QString::fromLatin1(QByteArrayView(c.field).first(std::min<qsizetype>(qstrlen(c.field), c.k)));
+    EXPECT_DOUBLE_EQ(leadingValue(QStringView(caption)), c.expected) << '"' << c.field << "\" k=" << c.k;
+}
+
+TEST(LeadingValueOfACaption, ACharacterBeyondAsciiEndsTheNumber) {
+    EXPECT_DOUBLE_EQ(leadingValue(QStringView(u"12\u00B0C")), 12);
+    EXPECT_DOUBLE_EQ(leadingValue(QStringView(u"\uFF11\uFF12")), 0);  // full-width digits are no digits
+    EXPECT_DOUBLE_EQ(leadingValue(QStringView(u"3.5\u20AC")), 3.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LeadingValue,

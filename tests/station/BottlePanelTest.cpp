@@ -9,7 +9,10 @@
 #include "store/Store.h"
 #include "tests/support/TempRoot.h"
 
+#include <QFile>
 #include <QMap>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -228,6 +231,55 @@ TEST_F(BottlePanelTest, TheQueueBottleListSeesFilesChangedBetweenRefreshes) {
     // A third refresh on unchanged files shows the same.
     panel.printbbs(1);
     EXPECT_EQ(shownRows(), rows);
+}
+
+// The files a refresh read are kept for the next one while they are
+// unchanged; here the file clock is an hour ahead, so every file has settled,
+// and a sibling program replaces each file (a new file renamed over the old)
+// between two refreshes, the bytes' length unchanged.
+TEST_F(BottlePanelTest, KeptFilesReplacedBySiblingProgramsAreReadAgain) {
+    panel.setFileClock(FileClock{[] { return FileClock::system().nowNs() + int64_t(3600) * 1'000'000'000; },
+                                 [] { return int64_t(0); }});
+    view.grid[0] = QStringLiteral("7");
+    view.grid[9] = QStringLiteral("15");
+    use(7, "0500.00", "02", "07200");
+    use(15, "0080.00", "02", "07200");
+    preparedAt(7, "2026/03/03 08:00");
+    preparedAt(15, "2026/03/02 08:00");  // 25 h: RED has no shelf life yet
+    panel.printbbs(1);
+    EXPECT_EQ(text(43), QStringLiteral("500.0"));
+    EXPECT_EQ(colour(0), BottlePanel::kFresh);
+    EXPECT_EQ(colour(1), BottlePanel::kFresh);
+    panel.printbbs(1);
+    EXPECT_EQ(text(43), QStringLiteral("500.0"));
+
+    const auto replaced = [&](const QString& systemPath, const std::function<void(QByteArray&)>& edit) {
+        QByteArray bytes = bytesOf(systemPath);
+        edit(bytes);
+        const QString place = root.map(systemPath);
+        QFile tmp(place + QStringLiteral(".new"));
+        ASSERT_TRUE(tmp.open(QIODevice::WriteOnly));
+        tmp.write(bytes);
+        tmp.close();
+        ASSERT_EQ(::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(place).constData()), 0);
+    };
+    replaced(QString::fromLatin1(SettingsDatabase::systemPath(56)),
+             [](QByteArray& b) { b.replace(6 * 20, 7, "0060.00"); });
+    replaced(BottleFile::systemPath(), [](QByteArray& b) {
+        BottleRecord r(b.mid(6 * BottleRecord::kLength, BottleRecord::kLength));
+        r.setPreparedAt("2026/03/01 00:00");
+        b.replace(6 * BottleRecord::kLength, BottleRecord::kLength, r.bytes);
+    });
+    IngredientRecord red;
+    red.setName("RED");
+    red.setShelfLifeHours("0010");
+    red.setPair(1, 1.0f, 15);
+    replaced(IngredientDatabase::systemPath(),
+             [&](QByteArray& b) { b.replace(0, IngredientRecord::kLength, red.bytes); });
+    panel.printbbs(1);
+    EXPECT_EQ(text(43), QStringLiteral("60.0"));
+    EXPECT_EQ(colour(0), BottlePanel::kTooOld);
+    EXPECT_EQ(colour(1), BottlePanel::kTooOld);
 }
 
 // Settings file 56 cut inside a record: the part there is read, padded.
