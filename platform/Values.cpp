@@ -83,11 +83,9 @@ bool isPlainNumber(QByteArrayView text) {
 
 double roundHalfEven(double v) {
     if (!std::isfinite(v)) return v;
-    const double f = std::floor(v);
-    const double d = v - f;
-    if (d > 0.5) return f + 1.0;
-    if (d < 0.5) return f;
-    return std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;
+    // The default rounding mode rounds halves to even; this program never changes it.
+    const double r = std::nearbyint(v);
+    return r == 0.0 && v != 0.0 ? 0.0 : r;  // no negative zero from a negative fraction
 }
 
 template <typename T>

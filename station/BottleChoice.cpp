@@ -28,7 +28,7 @@ void BottleChoice::logOnce(const QString& what) const {
 }
 
 int16_t BottleChoice::boxNumber(int box) const {
-    const double v = leadingValue(view_.boxText(box).toLatin1());
+    const double v = leadingValue(QStringView(view_.boxText(box)));
     return toInt16Or(v, 0);
 }
 

@@ -198,7 +198,7 @@ void MainScreenLoop::showChannel(int h) {
     e_.Label18[h - 1].setCaption(picture(reading, "####0.00#"));
     if (status >= 0 && status <= 15 && status == float(int(status))) e_.Label18[h - 1].setBackColor(int(status));
 
-    if (!(leadingValue(e_.Text1[h - 1].text().toLatin1()) > 0) || e_.editedChannelBox == h) return;
+    if (!(leadingValue(QStringView(e_.Text1[h - 1].text())) > 0) || e_.editedChannelBox == h) return;
     if (e_.state.channelTimes[h] > 0 && status != balance::kUnstable && e_.state.channelTimes[h + chTime::kStableTicks] < kStableTickLimit) {
         e_.state.channelTimes[h + chTime::kStableTicks] += 1;
         e_.Label19[h + 3].setCaption(picture(e_.state.channelTimes[h + chTime::kStableTicks], "###0"));

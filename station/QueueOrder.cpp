@@ -4,6 +4,7 @@
 #include "platform/Values.h"
 #include "station/StationState.h"
 
+#include <array>
 #include <limits>
 
 namespace qv {
@@ -43,7 +44,6 @@ void QueueOrder::pp32timer() {
             s_.queueFillSequence[slot] = 0;
         else if (s_.queueFillSequence[slot] == 0)
             s_.queueFillSequence[slot] = s_.nextFillSequence++;
-        view_.setCaption(Array::Label20, slot - 1, QString());
         s_.queueOrder[slot] = 0;
     }
     for (int station = 0; station < 2; ++station) {
@@ -66,11 +66,19 @@ void QueueOrder::pp32timer() {
             s_.queueOrder[base + rank] = int16_t(best);
         }
     }
+    // Each label is set once, to its rank or empty: this runs at every pass start.
+    static const std::array<QString, kPerStation + 1> ranks = [] {
+        std::array<QString, kPerStation + 1> r;
+        for (int n = 1; n <= kPerStation; ++n) r[size_t(n)] = QString::fromLatin1(formatPicture(double(n), "##0"));
+        return r;
+    }();
+    std::array<int, StationState::kSlots + 1> rankOfSlot{};
     for (int n = 1; n <= kPerStation; ++n) {
-        const QString rank = QString::fromLatin1(formatPicture(double(n), "##0"));
-        if (const int k = s_.queueOrder[n]; k > 0) view_.setCaption(Array::Label20, k - 1, rank);
-        if (const int k = s_.queueOrder[kPerStation + n]; k > 0) view_.setCaption(Array::Label20, kPerStation + k - 1, rank);
+        if (const int k = s_.queueOrder[n]; k > 0) rankOfSlot[size_t(k)] = n;
+        if (const int k = s_.queueOrder[kPerStation + n]; k > 0) rankOfSlot[size_t(kPerStation + k)] = n;
     }
+    for (int slot = 1; slot <= StationState::kSlots; ++slot)
+        view_.setCaption(Array::Label20, slot - 1, rankOfSlot[size_t(slot)] > 0 ? ranks[size_t(rankOfSlot[size_t(slot)])] : QString());
 }
 
 int QueueOrder::rankOf(int slot) const {
