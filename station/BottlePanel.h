@@ -24,8 +24,9 @@ public:
     virtual void showChannelContent(int channel, const QString& text, int colour) = 0;
     // Caption of Label19(item): items 16, 17 / 18, 19 the run's first and last slot.
     virtual QString runRangeCaption(int item) const = 0;
-    // Caption of cup-grid cell Label9(cell), 0..255.
-    virtual QString cupGridCaption(int cell) const = 0;
+    // Caption of cup-grid cell Label9(cell), 0..255 (read for every cell at
+    // each pass start, so not copied).
+    virtual const QString& cupGridCaption(int cell) const = 0;
     // Bottle list cell Label6(item), 0..128.
     virtual QString listCaption(int item) const = 0;
     virtual void setListCaption(int item, const QString& text) = 0;

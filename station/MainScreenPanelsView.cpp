@@ -21,7 +21,7 @@ void MainScreenPanelsView::showChannelContent(int channel, const QString& text, 
     l.setForeColor(colour);
 }
 QString MainScreenPanelsView::runRangeCaption(int item) const { return e_.Label19[item].caption(); }
-QString MainScreenPanelsView::cupGridCaption(int cell) const { return e_.Label9[cell].caption(); }
+const QString& MainScreenPanelsView::cupGridCaption(int cell) const { return e_.Label9[cell].caption(); }
 QString MainScreenPanelsView::listCaption(int item) const { return e_.Label6[item].caption(); }
 void MainScreenPanelsView::setListCaption(int item, const QString& text) { e_.Label6[item].setCaption(text); }
 void MainScreenPanelsView::setListColour(int item, int colour) { e_.Label6[item].setForeColor(colour); }

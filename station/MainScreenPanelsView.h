@@ -21,7 +21,7 @@ public:
 
     void showChannelContent(int channel, const QString& text, int colour) override;
     QString runRangeCaption(int item) const override;
-    QString cupGridCaption(int cell) const override;
+    const QString& cupGridCaption(int cell) const override;
     QString listCaption(int item) const override;
     void setListCaption(int item, const QString& text) override;
     void setListColour(int item, int colour) override;

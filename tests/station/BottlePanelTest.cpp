@@ -26,7 +26,11 @@ public:
     };
     void showChannelContent(int channel, const QString& text, int colour) override { content[channel] = {text, colour}; }
     QString runRangeCaption(int item) const override { return range.value(item); }
-    QString cupGridCaption(int cell) const override { return grid.value(cell); }
+    const QString& cupGridCaption(int cell) const override {
+        static const QString none;
+        const auto it = grid.constFind(cell);
+        return it == grid.constEnd() ? none : *it;
+    }
     QString listCaption(int item) const override { return list.value(item).text; }
     void setListCaption(int item, const QString& text) override { list[item].text = text; }
     void setListColour(int item, int colour) override { list[item].colour = colour; }
