@@ -9,8 +9,8 @@
 
 namespace qv {
 
-DataRoot::DataRoot(QString root, int placesKept)
-    : root_(QDir::cleanPath(QDir(root).absolutePath())), placesKept_(std::max(1, placesKept)) {
+DataRoot::DataRoot(QString root, int placesKept, FileClock clock)
+    : root_(QDir::cleanPath(QDir(root).absolutePath())), placesKept_(std::max(1, placesKept)), clock_(std::move(clock)) {
     const QFileInfo info(root_);
     if (info.exists()) {
         if (!info.isDir()) throw FileError(QStringLiteral("data root %1 is not a folder").arg(root_));
@@ -30,32 +30,50 @@ bool DataRoot::stillThere(const Place& p, bool folder, FileStamp* stamp) const {
     return p.asked.isEmpty() || ::stat(p.asked.constData(), &st) != 0;
 }
 
+bool DataRoot::folderUnchanged(const Place& p) const {
+    struct stat st;
+    // Adding, removing or renaming an entry changes the folder's times.
+    return !p.folder.isEmpty() && ::stat(p.folder.constData(), &st) == 0 && FileStamp::of(st) == p.folderStamp;
+}
+
 template <class Map, class Value>
 void DataRoot::keep(Map& map, const QString& key, Value value) const {
     if (map.size() >= placesKept_ && !map.contains(key)) map.clear();
     map.insert(key, std::move(value));
 }
 
-QString DataRoot::map(QStringView systemPath) const {
-    const QString key = systemPath.toString();
-    auto hit = files_.constFind(key);
-    if (hit != files_.constEnd()) {
-        if (stillThere(*hit, false)) return hit->path;
-        files_.erase(hit);
-    }
-    return resolve(systemPath, false);
-}
+QString DataRoot::map(QStringView systemPath) const { return lookup(systemPath, nullptr); }
 
-QString DataRoot::map(QStringView systemPath, FileStamp& stamp) const {
+QString DataRoot::map(QStringView systemPath, FileStamp& stamp) const { return lookup(systemPath, &stamp); }
+
+QString DataRoot::lookup(QStringView systemPath, FileStamp* stamp) const {
     const QString key = systemPath.toString();
-    auto hit = files_.constFind(key);
-    if (hit != files_.constEnd()) {
-        if (stillThere(*hit, false, &stamp)) return hit->path;
+    auto hit = files_.find(key);
+    if (hit != files_.end()) {
+        if (!hit->missing) {
+            if (stillThere(*hit, false, stamp)) return hit->path;
+        } else {
+            // A missing file is kept under the exact spelling, which wins the
+            // match once the file is there.
+            struct stat st;
+            if (::stat(hit->native.constData(), &st) == 0) {
+                hit->missing = false;
+                hit->folder.clear();
+                if (stamp) *stamp = FileStamp::of(st);
+                return hit->path;
+            }
+            if (folderUnchanged(*hit)) {
+                if (stamp) *stamp = FileStamp();
+                return hit->path;
+            }
+        }
         files_.erase(hit);
     }
     const QString found = resolve(systemPath, false);
-    struct stat st;
-    stamp = ::stat(QFile::encodeName(found).constData(), &st) == 0 ? FileStamp::of(st) : FileStamp();
+    if (stamp) {
+        struct stat st;
+        *stamp = ::stat(QFile::encodeName(found).constData(), &st) == 0 ? FileStamp::of(st) : FileStamp();
+    }
     return found;
 }
 
@@ -69,15 +87,32 @@ QString DataRoot::mapFolder(QStringView systemPath) const {
     return resolve(systemPath, true);
 }
 
-QString DataRoot::matchComponent(const QString& parent, const QString& name) const {
-    QDir dir(parent);
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+QStringList DataRoot::entriesOf(const QString& folder, const FileStamp* stamp, bool settled) const {
+    if (stamp && stamp->exists) {
+        const auto kept = listed_.constFind(folder);
+        if (kept != listed_.constEnd() && kept->stamp == *stamp) return kept->entries;
+    }
+    ++listings_;
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    if (stamp && stamp->exists && settled)
+        keep(listed_, folder, Listing{*stamp, entries});
+    else
+        listed_.remove(folder);
+    return entries;
+}
+
+QString DataRoot::matchComponent(const QString& parent, const QString& name, bool* matched,
+                                 const FileStamp* parentStamp, bool parentSettled) const {
+    const QStringList entries = entriesOf(parent, parentStamp, parentSettled);
+    if (matched) *matched = true;
     for (const QString& e : entries) {
         if (e == name) return e;
     }
     for (const QString& e : entries) {
         if (e.compare(name, Qt::CaseInsensitive) == 0) return e;
     }
+    if (matched) *matched = false;
     return name;
 }
 
@@ -115,10 +150,24 @@ QString DataRoot::resolve(QStringView systemPath, bool lastIsFolder) const {
         keep(folderSteps_, key, real);
         current = real;
     }
-    const QString found = lastIsFolder ? current : current + QLatin1Char('/') + matchComponent(current, parts.last());
-    const QString exact = lastIsFolder ? QString() : current + QLatin1Char('/') + parts.last();
-    Place place{found, QFile::encodeName(found), found == exact ? QByteArray() : QFile::encodeName(exact)};
-    keep(lastIsFolder ? folders_ : files_, systemPath.toString(), std::move(place));
+    if (lastIsFolder) {
+        keep(folders_, systemPath.toString(), Place{current, QFile::encodeName(current), QByteArray(), false, QByteArray(), FileStamp()});
+        return current;
+    }
+    // The folder's stamp before its listing: an entry added after the stamp
+    // changes the folder's times.
+    const int64_t seenAt = clock_.nowNs();
+    struct stat st;
+    const QByteArray folder = QFile::encodeName(current);
+    const FileStamp folderStamp = ::stat(folder.constData(), &st) == 0 ? FileStamp::of(st) : FileStamp();
+    const bool settled = stampSettled(folderStamp, seenAt);
+    bool matched = false;
+    const QString found = current + QLatin1Char('/') + matchComponent(current, parts.last(), &matched, &folderStamp, settled);
+    const QString exact = current + QLatin1Char('/') + parts.last();
+    const bool listingKept = !matched && settled;
+    Place place{found, QFile::encodeName(found), found == exact ? QByteArray() : QFile::encodeName(exact), !matched,
+                listingKept ? folder : QByteArray(), folderStamp};
+    keep(files_, systemPath.toString(), std::move(place));
     return found;
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include "platform/FileStamp.h"
@@ -18,13 +19,16 @@ namespace qv {
 // with one stat on the next call; only a place that is gone (or a file that
 // has since appeared under the exact spelling) is matched again. So a file
 // that another program deletes and writes again under another spelling is
-// still found. At most `placesKept` places of files and as many of folders
-// are kept; a full table starts again empty.
+// still found. A file that is not there is kept as missing together with its
+// folder's stamp: while the folder is unchanged no entry has been added to it,
+// so the file is missing still and the folder is not listed again; a folder's
+// listing is kept the same way. At most `placesKept` places of files, as many
+// of folders and as many listings are kept; a full table starts again empty.
 class DataRoot {
 public:
     static constexpr int kPlacesKept = 4096;
 
-    explicit DataRoot(QString root, int placesKept = kPlacesKept);
+    explicit DataRoot(QString root, int placesKept = kPlacesKept, FileClock clock = FileClock::system());
 
     const QString& root() const { return root_; }
     // True when this object created the root folder (it did not exist).
@@ -41,28 +45,50 @@ public:
     // The place of a folder, created (with its parents) when missing.
     QString mapFolder(QStringView systemPath) const;
 
-    // Places kept now, of files and of folders (tests).
-    qsizetype placesKept() const { return files_.size() + folders_.size() + folderSteps_.size(); }
+    // Places kept now, of files and of folders, and listings (tests).
+    qsizetype placesKept() const { return files_.size() + folders_.size() + folderSteps_.size() + listed_.size(); }
+    // Folder listings made so far (tests).
+    int listings() const { return listings_; }
 
 private:
     struct Place {
         QString path;
         QByteArray native;  // the path for the file system
         QByteArray asked;   // the exact spelling asked for, when the match differs; else empty
+        // A file that was not there: its folder as listed, when the listing
+        // can be trusted while the folder's stamp stays the same.
+        bool missing = false;
+        QByteArray folder;
+        FileStamp folderStamp;
     };
 
     QString resolve(QStringView systemPath, bool lastIsFolder) const;
-    QString matchComponent(const QString& parent, const QString& name) const;
+    QString lookup(QStringView systemPath, FileStamp* stamp) const;
+    // The entry of `parent` named `name` whatever its case (the exact one
+    // first); `name` itself when there is none, and then *matched is false.
+    QString matchComponent(const QString& parent, const QString& name, bool* matched = nullptr,
+                           const FileStamp* parentStamp = nullptr, bool parentSettled = false) const;
+    // The entries of a folder: a listing kept while the folder's stamp is the
+    // one it was listed under, that stamp having settled then.
+    QStringList entriesOf(const QString& folder, const FileStamp* stamp, bool settled) const;
     bool stillThere(const Place& p, bool folder, FileStamp* stamp = nullptr) const;
+    bool folderUnchanged(const Place& p) const;
     template <class Map, class Value>
     void keep(Map& map, const QString& key, Value value) const;
 
     QString root_;
     bool created_ = false;
     int placesKept_;
+    FileClock clock_;
+    mutable int listings_ = 0;
     mutable QHash<QString, Place> files_;          // system path as asked -> place
     mutable QHash<QString, Place> folders_;        // system path as asked -> place
     mutable QHash<QString, QString> folderSteps_;  // lower-case folder path -> real path
+    struct Listing {
+        FileStamp stamp;
+        QStringList entries;
+    };
+    mutable QHash<QString, Listing> listed_;  // real folder path -> its entries
 };
 
 }  // namespace qv

@@ -24,25 +24,32 @@ struct Scan {
     bool digits = false;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+template <class C>
+bool isBlank(C c) {
+    return c == C(' ') || c == C('\t');
+}
+template <class C>
+bool isDigit(C c) {
+    return c >= C('0') && c <= C('9');
+}
 
-// Blanks, an optional sign, digits and one decimal point; nothing else.
-Scan scanLeading(QByteArrayView field) {
+// Blanks, an optional sign, digits and one decimal point; nothing else. C is
+// a byte or a UTF-16 unit: only ASCII characters take part in a number.
+template <class C>
+Scan scanLeading(const C* field, qsizetype n) {
     Scan out;
     qsizetype i = 0;
-    const qsizetype n = field.size();
     while (i < n && isBlank(field[i])) ++i;
     // One sign; the conversion below takes a minus only.
-    const bool plus = i < n && field[i] == '+';
+    const bool plus = i < n && field[i] == C('+');
     if (plus) ++i;
     const qsizetype start = i;
-    if (!plus && i < n && field[i] == '-') ++i;
+    if (!plus && i < n && field[i] == C('-')) ++i;
     while (i < n && isDigit(field[i])) {
         ++i;
         out.digits = true;
     }
-    if (i < n && field[i] == '.') {
+    if (i < n && field[i] == C('.')) {
         ++i;
         while (i < n && isDigit(field[i])) {
             ++i;
@@ -54,24 +61,28 @@ Scan scanLeading(QByteArrayView field) {
     // Reading ends here: an exponent, a second point or any other character
     // is not part of the number ("1e3" reads 1, "1.2.3" reads 1.2).
     double v = 0.0;
-    const auto r = std::from_chars(field.data() + start, field.data() + i, v);
+    std::from_chars_result r;
+    if constexpr (sizeof(C) == 1) {
+        r = std::from_chars(reinterpret_cast<const char*>(field) + start, reinterpret_cast<const char*>(field) + i, v);
+    } else {
+        QVarLengthArray<char, 64> ascii(i - start);
+        for (qsizetype k = start; k < i; ++k) ascii[k - start] = char(field[k]);
+        r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v);
+    }
     if (r.ec != std::errc() || !std::isfinite(v)) return out;  // more digits than a double holds, or below its smallest value
     out.value = v == 0.0 ? 0.0 : v;  // no negative zero
     return out;
+}
+
+Scan scanLeading(QByteArrayView field) {
+    return scanLeading(reinterpret_cast<const unsigned char*>(field.data()), field.size());
 }
 
 }  // namespace
 
 double leadingValue(QByteArrayView field) { return scanLeading(field).value; }
 
-double leadingValue(QStringView text) {
-    QVarLengthArray<char, 64> ascii(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        ascii[i] = c < 0x80 ? char(c) : '?';
-    }
-    return scanLeading(QByteArrayView(ascii.data(), ascii.size())).value;
-}
+double leadingValue(QStringView text) { return scanLeading(text.utf16(), text.size()).value; }
 
 bool isPlainNumber(QByteArrayView text) {
     const Scan s = scanLeading(text);

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/FileError.h"
+#include "platform/FileStamp.h"
 #include "platform/Options.h"
 #include "platform/TextCodec.h"
 #include "platform/Yield.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -105,13 +107,85 @@ TEST_F(DataRootTest, AKeptFolderRecreatedUnderAnotherSpellingIsFoundAgain) {
     EXPECT_THROW(root.mapFolder(QStringLiteral("c:\\linetx")), FileError);
 }
 
+// File times move with the kernel's clock tick: two changes within one tick
+// can leave a folder's times as they were, which the settled rule rules out
+// for the program; the test waits for the next tick (at most 10 ms) instead.
+void nextKernelTick() {
+    struct timespec start, now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &start);
+    do {
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
+}
+
+// A file that is not there is looked up on every tick by some readers: its
+// folder is listed again only once an entry has been added to it. The clock
+// here is an hour ahead, so every folder has settled.
+TEST_F(DataRootTest, AMissingFileIsListedAgainOnlyWhenItsFolderChanged) {
+    const DataRoot ahead(dir.path(), DataRoot::kPlacesKept,
+                         FileClock{[] { return FileClock::system().nowNs() + int64_t(3600) * 1'000'000'000; },
+                                   [] { return int64_t(0); }});
+    const QString path = QStringLiteral("c:\\QV07EXE\\DATM\\A2603.dat");
+    const QString folder = ahead.mapFolder(QStringLiteral("c:\\QV07EXE\\DATM"));
+    const QString exact = folder + QStringLiteral("/A2603.dat");
+    EXPECT_EQ(ahead.map(path), exact);
+    const int listed = ahead.listings();
+    EXPECT_EQ(ahead.map(path), exact);
+    FileStamp stamp;
+    EXPECT_EQ(ahead.map(path, stamp), exact);
+    EXPECT_FALSE(stamp.exists);
+    // Another file of the same folder, asked for the first time: the
+    // folder's listing serves it too.
+    EXPECT_EQ(ahead.map(QStringLiteral("c:\\QV07EXE\\DATM\\C2603.dat")), folder + QStringLiteral("/C2603.dat"));
+    EXPECT_EQ(ahead.listings(), listed);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QString found;
+    } steps[] = {
+        {"written under another spelling", [&] { QFile f(folder + "/a2603.DAT"); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); },
+         folder + "/a2603.DAT"},
+        {"deleted again", [&] { ASSERT_TRUE(QFile::remove(folder + "/a2603.DAT")); }, exact},
+        {"another file beside it", [&] { QFile f(folder + "/B2603.dat"); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }, exact},
+        {"written under the exact spelling", [&] { QFile f(exact); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }, exact},
+    };
+    for (const Step& s : steps) {
+        nextKernelTick();
+        s.change();
+        EXPECT_EQ(ahead.map(path), s.found) << s.what;
+    }
+    EXPECT_TRUE(QFile::exists(exact));
+    ASSERT_TRUE(QFile::remove(exact));
+    nextKernelTick();
+    // Renamed in from elsewhere under another spelling.
+    QFile other(dir.path() + "/elsewhere");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    EXPECT_EQ(ahead.map(path), exact);
+    nextKernelTick();
+    ASSERT_TRUE(QFile::rename(dir.path() + "/elsewhere", folder + "/A2603.DAT"));
+    EXPECT_EQ(ahead.map(path), folder + "/A2603.DAT");
+    // The kept listing of the folder follows it too.
+    EXPECT_EQ(ahead.map(QStringLiteral("c:\\QV07EXE\\DATM\\b2603.DAT")), folder + QStringLiteral("/B2603.dat"));
+}
+
+// With the true time a folder changed just now is listed at every lookup.
+TEST_F(DataRootTest, AMissingFileInAFolderChangedJustNowIsListedEachTime) {
+    const QString path = QStringLiteral("c:\\QV07EXE\\DATM\\A2603.dat");
+    root.map(path);
+    const int listed = root.listings();
+    root.map(path);
+    EXPECT_GT(root.listings(), listed);
+}
+
 TEST_F(DataRootTest, KeepsABoundedNumberOfPlaces) {
     const DataRoot small(dir.path(), 8);
     for (int i = 0; i < 30; ++i) {
         const QString n = QString::number(i);
         EXPECT_EQ(small.map("C:\\A" + n + "\\F.DAT"), dir.path() + "/A" + n + "/F.DAT");
         EXPECT_EQ(small.mapFolder("C:\\B\\D" + n), dir.path() + "/B/D" + n);
-        EXPECT_LE(small.placesKept(), 3 * 8) << i;
+        EXPECT_LE(small.placesKept(), 4 * 8) << i;
     }
     EXPECT_EQ(small.map(QStringLiteral("C:\\A7\\F.DAT")), dir.path() + "/A7/F.DAT");
 }
