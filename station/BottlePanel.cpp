@@ -10,6 +10,7 @@
 #include "store/Store.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <exception>
 
@@ -232,15 +233,14 @@ void BottlePanel::weighBackRanking(int lastBottle) {
 
 void BottlePanel::queueBottles() {
     int count = 0;
+    std::bitset<32768> listed;  // by bottle number: every cell of the grid is looked at
     for (int cell = 0; cell < kCupCells; ++cell) {
         const double v = valueOf(view_.cupGridCaption(cell));
         if (!(v > 0)) continue;
         const int16_t b = toInt16Or(v, 0);
-        if (b <= 0) continue;
-        bool listed = false;
-        for (int i = 1; i <= count && !listed; ++i) listed = state_.bottleListNumber[i] == b;
-        if (listed) continue;
+        if (b <= 0 || listed[size_t(b)]) continue;
         if (count == StationState::kListBottles) break;
+        listed[size_t(b)] = true;
         ++count;
         state_.bottleListNumber[count] = b;
         state_.bottleListValue[count] = recordedValue(b);
