@@ -2,6 +2,7 @@
 
 #include "platform/FileError.h"
 #include "platform/Values.h"
+#include "store/PlainFile.h"
 
 #include <QFile>
 #include <algorithm>
@@ -12,20 +13,6 @@
 #include <unistd.h>
 
 namespace qv {
-namespace {
-
-int openFile(const QByteArray& name, int flags) {
-    int fd;
-    do {
-        fd = ::open(name.constData(), flags | O_RDONLY | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-QString lastError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-}  // namespace
-
 MonthHistoryReader::MonthHistoryReader(int fd, const QString& path, int recordLength)
     : fd_(fd), path_(path), length_(recordLength) {}
 
@@ -35,8 +22,8 @@ MonthHistoryReader::MonthHistoryReader(const QString& path, int recordLength)
 MonthHistoryReader::MonthHistoryReader(const QString& path, const QByteArray& nativePath, int recordLength)
     : path_(path), length_(recordLength) {
     if (recordLength <= 0) throw FileError(QStringLiteral("bad record length for %1").arg(path));
-    fd_ = openFile(nativePath, O_CREAT);
-    if (fd_ < 0) throw FileError(QStringLiteral("cannot open %1: %2").arg(path, lastError()));
+    fd_ = openPlainFile(nativePath, O_RDONLY | O_CREAT);
+    if (fd_ < 0) throw FileError(QStringLiteral("cannot open %1: %2").arg(path, lastFileError()));
 }
 
 std::optional<MonthHistoryReader> MonthHistoryReader::openExisting(const QString& path, int recordLength) {
@@ -45,10 +32,10 @@ std::optional<MonthHistoryReader> MonthHistoryReader::openExisting(const QString
 
 std::optional<MonthHistoryReader> MonthHistoryReader::openExisting(const QString& path, const QByteArray& nativePath,
                                                                    int recordLength) {
-    const int fd = openFile(nativePath, 0);
+    const int fd = openPlainFile(nativePath, O_RDONLY);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
-        throw FileError(QStringLiteral("cannot open %1: %2").arg(path, lastError()));
+        throw FileError(QStringLiteral("cannot open %1: %2").arg(path, lastFileError()));
     }
     return MonthHistoryReader(fd, path, recordLength);
 }
@@ -73,7 +60,7 @@ MonthHistoryReader::MonthHistoryReader(MonthHistoryReader&& other) noexcept
 int64_t MonthHistoryReader::byteSize() const {
     if (size_ >= 0) return size_;
     struct stat st;
-    if (::fstat(fd_, &st) != 0) throw FileError(QStringLiteral("cannot size %1: %2").arg(path_, lastError()));
+    if (::fstat(fd_, &st) != 0) throw FileError(QStringLiteral("cannot size %1: %2").arg(path_, lastFileError()));
     // A folder opens read-only as well; it is no record file.
     if (!S_ISREG(st.st_mode)) throw FileError(QStringLiteral("%1 is not a file").arg(path_));
     size_ = int64_t(st.st_size);
@@ -83,17 +70,7 @@ int64_t MonthHistoryReader::byteSize() const {
 int64_t MonthHistoryReader::count() const { return roundedRecordCount(byteSize(), length_); }
 
 qsizetype MonthHistoryReader::readAt(int64_t offset, char* data, qsizetype size) const {
-    qsizetype got = 0;
-    while (got < size) {
-        const ssize_t r = ::pread(fd_, data + got, size_t(size - got), off_t(offset + got));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            throw FileError(QStringLiteral("cannot read %1: %2").arg(path_, lastError()));
-        }
-        if (r == 0) break;
-        got += r;
-    }
-    return got;
+    return preadFully(fd_, offset, data, size, path_);
 }
 
 void MonthHistoryReader::readAhead(int records) {

@@ -2,6 +2,7 @@
 
 #include "platform/FileError.h"
 #include "platform/Values.h"
+#include "store/PlainFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,37 +17,23 @@ namespace qv {
 
 namespace {
 
-QString reason() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-int openPath(const QString& path, int flags) {
-    const QByteArray native = QFile::encodeName(path);
-    int fd;
-    do {
-        fd = ::open(native.constData(), flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 int64_t sizeOf(int fd, const QString& path) {
     struct stat st;
-    if (::fstat(fd, &st) != 0) throw FileError(QStringLiteral("cannot read the size of %1: %2").arg(path, reason()));
+    if (::fstat(fd, &st) != 0) throw FileError(QStringLiteral("cannot read the size of %1: %2").arg(path, lastFileError()));
     return int64_t(st.st_size);
 }
 
 // Up to `want` bytes at `offset`, fewer where the file ends.
 QByteArray preadUpTo(int fd, int64_t offset, int64_t want, const QString& path) {
     QByteArray out(qsizetype(want), Qt::Uninitialized);
-    int64_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::pread(fd, out.data() + got, size_t(want - got), off_t(offset + got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileError(QStringLiteral("cannot read %1: %2").arg(path, reason()));
-        }
-        if (n == 0) break;
-        got += n;
-    }
-    out.truncate(qsizetype(got));
+    out.truncate(preadFully(fd, offset, out.data(), out.size(), path));
+    return out;
+}
+
+// Exactly `want` bytes at `offset`, which the caller measured the file to hold.
+QByteArray preadExactly(int fd, int64_t offset, int64_t want, const QString& path) {
+    QByteArray out = preadUpTo(fd, offset, want, path);
+    if (out.size() != want) throw FileError(QStringLiteral("cannot read %1: the file ended").arg(path));
     return out;
 }
 
@@ -54,8 +41,8 @@ QByteArray preadUpTo(int fd, int64_t offset, int64_t want, const QString& path) 
 
 RecordFile::RecordFile(const QString& path, int recordLength) : path_(path), length_(recordLength) {
     if (recordLength <= 0) throw FileError(QStringLiteral("bad record length for %1").arg(path));
-    fd_ = openPath(path, O_RDWR | O_CREAT);
-    if (fd_ < 0) throw FileError(QStringLiteral("cannot open %1: %2").arg(path, reason()));
+    fd_ = openPlainFile(QFile::encodeName(path), O_RDWR | O_CREAT);
+    if (fd_ < 0) throw FileError(QStringLiteral("cannot open %1: %2").arg(path, lastFileError()));
 }
 
 RecordFile::~RecordFile() {
@@ -76,7 +63,7 @@ void RecordFile::writeAt(int64_t offset, QByteArrayView bytes) {
     while (done < bytes.size()) {
         const ssize_t n = ::pwrite(fd_, bytes.data() + done, size_t(bytes.size() - done), off_t(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw FileError(QStringLiteral("cannot write %1: %2").arg(path_, n < 0 ? reason() : QStringLiteral("nothing written")));
+        if (n <= 0) throw FileError(QStringLiteral("cannot write %1: %2").arg(path_, n < 0 ? lastFileError() : QStringLiteral("nothing written")));
         done += n;
     }
     dirty_ = true;
@@ -109,16 +96,11 @@ QByteArray RecordFile::readSpan(int64_t first, int64_t count) const {
     const int64_t size = this->size();
     if (offset >= size) return QByteArray();
     const int64_t want = std::min<int64_t>(count * length_, size - offset);
-    const QByteArray got = readAt(offset, want);
-    if (got.size() != want) throw FileError(QStringLiteral("cannot read %1: the file ended").arg(path_));
-    return got;
+    return preadExactly(fd_, offset, want, path_);
 }
 
 QByteArray RecordFile::readAll() const {
-    const int64_t size = this->size();
-    const QByteArray all = readAt(0, size);
-    if (all.size() != size) throw FileError(QStringLiteral("cannot read %1: the file ended").arg(path_));
-    return all;
+    return preadExactly(fd_, 0, size(), path_);
 }
 
 void RecordFile::write(int64_t n, QByteArrayView record, char fill) {
@@ -141,13 +123,13 @@ void RecordFile::truncate(int64_t records) {
     do {
         rc = ::ftruncate(fd_, off_t(std::max<int64_t>(0, records) * length_));
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) throw FileError(QStringLiteral("cannot cut %1: %2").arg(path_, reason()));
+    if (rc != 0) throw FileError(QStringLiteral("cannot cut %1: %2").arg(path_, lastFileError()));
     dirty_ = true;
 }
 
 void RecordFile::sync() {
     if (!dirty_ || fd_ < 0) return;
-    if (::fdatasync(fd_) != 0) throw FileError(QStringLiteral("cannot sync %1: %2").arg(path_, reason()));
+    if (::fdatasync(fd_) != 0) throw FileError(QStringLiteral("cannot sync %1: %2").arg(path_, lastFileError()));
     dirty_ = false;
 }
 
@@ -161,17 +143,15 @@ void RecordFile::close() {
 }
 
 QByteArray readFileBytes(const QString& path, int64_t maxBytes, bool createMissing) {
-    const int fd = openPath(path, createMissing ? O_RDONLY | O_CREAT : O_RDONLY);
-    if (fd < 0) throw FileError(QStringLiteral("cannot open %1: %2").arg(path, reason()));
+    const int fd = openPlainFile(QFile::encodeName(path), createMissing ? O_RDONLY | O_CREAT : O_RDONLY);
+    if (fd < 0) throw FileError(QStringLiteral("cannot open %1: %2").arg(path, lastFileError()));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     const int64_t size = sizeOf(fd, path);
     const int64_t want = std::clamp<int64_t>(maxBytes, 0, size);
-    const QByteArray all = preadUpTo(fd, 0, want, path);
-    if (all.size() != want) throw FileError(QStringLiteral("cannot read %1: the file ended").arg(path));
-    return all;
+    return preadExactly(fd, 0, want, path);
 }
 
 void removeFile(const QString& path) {
