@@ -30,12 +30,6 @@ bool DataRoot::stillThere(const Place& p, bool folder, FileStamp* stamp) const {
     return p.asked.isEmpty() || ::stat(p.asked.constData(), &st) != 0;
 }
 
-bool DataRoot::folderUnchanged(const Place& p) const {
-    struct stat st;
-    // Adding, removing or renaming an entry changes the folder's times.
-    return !p.folder.isEmpty() && ::stat(p.folder.constData(), &st) == 0 && FileStamp::of(st) == p.folderStamp;
-}
-
 template <class Map, class Value>
 void DataRoot::keep(Map& map, const QString& key, Value value) const {
     if (map.size() >= placesKept_ && !map.contains(key)) map.clear();
@@ -48,32 +42,13 @@ QString DataRoot::map(QStringView systemPath, FileStamp& stamp) const { return l
 
 QString DataRoot::lookup(QStringView systemPath, FileStamp* stamp) const {
     const QString key = systemPath.toString();
-    auto hit = files_.find(key);
-    if (hit != files_.end()) {
-        if (!hit->missing) {
-            if (stillThere(*hit, false, stamp)) return hit->path;
-        } else {
-            // A missing file is kept under the exact spelling, which wins the
-            // match once the file is there.
-            struct stat st;
-            if (::stat(hit->native.constData(), &st) == 0) {
-                hit->missing = false;
-                hit->folder.clear();
-                if (stamp) *stamp = FileStamp::of(st);
-                return hit->path;
-            }
-            if (folderUnchanged(*hit)) {
-                if (stamp) *stamp = FileStamp();
-                return hit->path;
-            }
-        }
+    auto hit = files_.constFind(key);
+    if (hit != files_.constEnd()) {
+        if (stillThere(*hit, false, stamp)) return hit->path;
         files_.erase(hit);
     }
     const QString found = resolve(systemPath, false);
-    if (stamp) {
-        struct stat st;
-        *stamp = ::stat(QFile::encodeName(found).constData(), &st) == 0 ? FileStamp::of(st) : FileStamp();
-    }
+    if (stamp) *stamp = FileStamp::ofPath(QFile::encodeName(found).constData());
     return found;
 }
 
@@ -102,17 +77,15 @@ QStringList DataRoot::entriesOf(const QString& folder, const FileStamp* stamp, b
     return entries;
 }
 
-QString DataRoot::matchComponent(const QString& parent, const QString& name, bool* matched,
-                                 const FileStamp* parentStamp, bool parentSettled) const {
+QString DataRoot::matchComponent(const QString& parent, const QString& name, const FileStamp* parentStamp,
+                                 bool parentSettled) const {
     const QStringList entries = entriesOf(parent, parentStamp, parentSettled);
-    if (matched) *matched = true;
     for (const QString& e : entries) {
         if (e == name) return e;
     }
     for (const QString& e : entries) {
         if (e.compare(name, Qt::CaseInsensitive) == 0) return e;
     }
-    if (matched) *matched = false;
     return name;
 }
 
@@ -151,22 +124,17 @@ QString DataRoot::resolve(QStringView systemPath, bool lastIsFolder) const {
         current = real;
     }
     if (lastIsFolder) {
-        keep(folders_, systemPath.toString(), Place{current, QFile::encodeName(current), QByteArray(), false, QByteArray(), FileStamp()});
+        keep(folders_, systemPath.toString(), Place{current, QFile::encodeName(current), QByteArray()});
         return current;
     }
     // The folder's stamp before its listing: an entry added after the stamp
     // changes the folder's times.
     const int64_t seenAt = clock_.nowNs();
-    struct stat st;
-    const QByteArray folder = QFile::encodeName(current);
-    const FileStamp folderStamp = ::stat(folder.constData(), &st) == 0 ? FileStamp::of(st) : FileStamp();
-    const bool settled = stampSettled(folderStamp, seenAt);
-    bool matched = false;
-    const QString found = current + QLatin1Char('/') + matchComponent(current, parts.last(), &matched, &folderStamp, settled);
+    const FileStamp folderStamp = FileStamp::ofPath(QFile::encodeName(current).constData());
+    const QString found =
+        current + QLatin1Char('/') + matchComponent(current, parts.last(), &folderStamp, stampSettled(folderStamp, seenAt));
     const QString exact = current + QLatin1Char('/') + parts.last();
-    const bool listingKept = !matched && settled;
-    Place place{found, QFile::encodeName(found), found == exact ? QByteArray() : QFile::encodeName(exact), !matched,
-                listingKept ? folder : QByteArray(), folderStamp};
+    Place place{found, QFile::encodeName(found), found == exact ? QByteArray() : QFile::encodeName(exact)};
     keep(files_, systemPath.toString(), std::move(place));
     return found;
 }

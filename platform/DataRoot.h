@@ -19,11 +19,11 @@ namespace qv {
 // with one stat on the next call; only a place that is gone (or a file that
 // has since appeared under the exact spelling) is matched again. So a file
 // that another program deletes and writes again under another spelling is
-// still found. A file that is not there is kept as missing together with its
-// folder's stamp: while the folder is unchanged no entry has been added to it,
-// so the file is missing still and the folder is not listed again; a folder's
-// listing is kept the same way. At most `placesKept` places of files, as many
-// of folders and as many listings are kept; a full table starts again empty.
+// still found. A folder's listing is kept with the folder's stamp: while the
+// folder is unchanged no entry has been added to it, so a file that is not
+// there is looked for again without listing the folder again. At most
+// `placesKept` places of files, as many of folders and as many listings are
+// kept; a full table starts again empty.
 class DataRoot {
 public:
     static constexpr int kPlacesKept = 4096;
@@ -55,24 +55,18 @@ private:
         QString path;
         QByteArray native;  // the path for the file system
         QByteArray asked;   // the exact spelling asked for, when the match differs; else empty
-        // A file that was not there: its folder as listed, when the listing
-        // can be trusted while the folder's stamp stays the same.
-        bool missing = false;
-        QByteArray folder;
-        FileStamp folderStamp;
     };
 
     QString resolve(QStringView systemPath, bool lastIsFolder) const;
     QString lookup(QStringView systemPath, FileStamp* stamp) const;
     // The entry of `parent` named `name` whatever its case (the exact one
-    // first); `name` itself when there is none, and then *matched is false.
-    QString matchComponent(const QString& parent, const QString& name, bool* matched = nullptr,
-                           const FileStamp* parentStamp = nullptr, bool parentSettled = false) const;
+    // first); `name` itself when there is none.
+    QString matchComponent(const QString& parent, const QString& name, const FileStamp* parentStamp = nullptr,
+                           bool parentSettled = false) const;
     // The entries of a folder: a listing kept while the folder's stamp is the
     // one it was listed under, that stamp having settled then.
     QStringList entriesOf(const QString& folder, const FileStamp* stamp, bool settled) const;
     bool stillThere(const Place& p, bool folder, FileStamp* stamp = nullptr) const;
-    bool folderUnchanged(const Place& p) const;
     template <class Map, class Value>
     void keep(Map& map, const QString& key, Value value) const;
 

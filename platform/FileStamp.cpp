@@ -36,6 +36,11 @@ FileStamp FileStamp::of(const struct stat& st) {
     return s;
 }
 
+FileStamp FileStamp::ofPath(const char* nativePath) {
+    struct stat st;
+    return ::stat(nativePath, &st) == 0 ? of(st) : FileStamp();
+}
+
 FileClock FileClock::system() {
     return FileClock{[] { return clockNs(CLOCK_REALTIME); },
                      [] { return clockNs(CLOCK_REALTIME) - clockNs(CLOCK_MONOTONIC); }};

@@ -19,6 +19,8 @@ struct FileStamp {
     int64_t changedNs = 0;
 
     static FileStamp of(const struct stat& st);
+    // A stat of the path now; not existing when it cannot be stat'ed.
+    static FileStamp ofPath(const char* nativePath);
     bool operator==(const FileStamp&) const = default;
 };
 
